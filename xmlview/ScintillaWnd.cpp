@@ -1,0 +1,460 @@
+#include "ScintillaWnd.h"
+
+#include "ScintillaClasses.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QFrame>
+#include <QResizeEvent>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The component's find structure for SCI_FINDTEXT. A range whose start lies
+// after its end is searched backwards.
+struct TextToFind {
+    struct Range {
+        long cpMin;
+        long cpMax;
+    };
+    Range chrg;
+    const char *lpstrText;
+    Range chrgText;
+};
+
+// Styles of the component's XML lexer that the set-up colours.
+enum XmlStyle {
+    kStyleDefault = 0,
+    kStyleTag = 1,
+    kStyleTagUnknown = 2,
+    kStyleNumber = 5,
+    kStyleDoubleString = 6,
+    kStyleComment = 9,
+    kStyleEntity = 10,
+    kStyleTagEnd = 11,
+};
+
+// The marker that stands for a bookmark, and its bit in a line's marker set.
+constexpr int kBookmarkMarker = 0;
+constexpr long kBookmarkMask = 1L << kBookmarkMarker;
+
+constexpr int kMarginLineNumbers = 0;
+constexpr int kMarginMarkers = 1;
+constexpr int kMarginFold = 2;
+constexpr int kSymbolMarginWidth = 16;
+
+} // namespace
+
+CScintillaWnd::CScintillaWnd() = default;
+
+CScintillaWnd::~CScintillaWnd() = default;
+
+long CScintillaWnd::Send(unsigned int msg, unsigned long wParam, long lParam) const
+{
+    // Before Create there is no component to ask; every query reads as 0.
+    return m_pEditor ? m_pEditor->SendScintilla(msg, wParam, lParam) : 0;
+}
+
+long CScintillaWnd::Send(unsigned int msg, unsigned long wParam, const void *lParam) const
+{
+    return m_pEditor ? m_pEditor->SendScintilla(msg, wParam, const_cast<void *>(lParam)) : 0;
+}
+
+long CScintillaWnd::Send(unsigned int msg, const char *wParam, const char *lParam) const
+{
+    return m_pEditor ? m_pEditor->SendScintilla(msg, wParam, lParam) : 0;
+}
+
+void CScintillaWnd::SetFindFlags(int flags)
+{
+    m_nFindFlags = flags;
+}
+
+bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
+                           const QRect &rect, QWidget *parent, int id)
+{
+    // Registration at start-up is what makes editor windows creatable; a
+    // missing step must fail here rather than give a window later code
+    // trusts.
+    if (!Scintilla_ClassesRegistered() || m_pEditor)
+        return false;
+
+    setParent(parent);
+    setObjectName(windowName);
+    setWindowTitle(windowName);
+    setGeometry(rect);
+    m_nCtrlId = id;
+
+    m_pEditor = new Sci(this);
+    // The client edge: the component's own frame, sunken.
+    m_pEditor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pEditor->setLineWidth(2);
+    m_pEditor->setGeometry(0, 0, width(), height());
+    setFocusProxy(m_pEditor);
+
+    connect(m_pEditor, &Sci::SCN_SAVEPOINTLEFT, this, &CScintillaWnd::savePointLeft);
+    connect(m_pEditor, &Sci::SCN_UPDATEUI, this, [this](int) { emit updateUi(); });
+    connect(m_pEditor, &Sci::SCN_MARGINCLICK, this,
+            [this](int position, int, int margin) { emit marginClicked(margin, position); });
+
+    setVisible((style & WS_VISIBLE) != 0);
+    return true;
+}
+
+void CScintillaWnd::resizeEvent(QResizeEvent *event)
+{
+    CWnd::resizeEvent(event);
+    if (m_pEditor)
+        m_pEditor->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void CScintillaWnd::SetUtf8Text(const char *text)
+{
+    if (text) {
+        Send(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+        Send(Sci::SCI_SETTEXT, 0, text);
+    }
+    MoveCaret(0);
+    if (m_pEditor)
+        m_pEditor->setFocus();
+}
+
+bool CScintillaWnd::LoadXmlText(const char *text)
+{
+    if (!text)
+        return true;
+    Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
+    SetUtf8Text(text);
+    Send(Sci::SCI_SETSAVEPOINT);
+    MoveCaret(0);
+    Send(Sci::SCI_EMPTYUNDOBUFFER);
+    return true;
+}
+
+char *CScintillaWnd::GetUtf8Text()
+{
+    const long length = Send(Sci::SCI_GETTEXTLENGTH);
+    char *buffer = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+    if (!buffer)
+        return nullptr;
+    buffer[0] = '\0';
+    Send(Sci::SCI_GETTEXT, static_cast<unsigned long>(length) + 1, buffer);
+    return buffer;
+}
+
+int CScintillaWnd::LineNumberDigits()
+{
+    // One more than the digits of the line count: room for one more digit
+    // before the margin looks cramped.
+    long lines = Send(Sci::SCI_GETLINECOUNT);
+    int digits = 1;
+    while (lines > 0) {
+        lines /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+int CScintillaWnd::LineNumberMarginWidth()
+{
+    const int digits = LineNumberDigits();
+    const long nineWidth = Send(Sci::SCI_TEXTWIDTH, Sci::STYLE_LINENUMBER, "9");
+    return static_cast<int>((digits + 1) * nineWidth);
+}
+
+void CScintillaWnd::ShowLineNumbers(bool show)
+{
+    Send(Sci::SCI_SETMARGINWIDTHN, kMarginLineNumbers, show ? LineNumberMarginWidth() + 4 : 0);
+    m_bLineNumbers = show;
+}
+
+void CScintillaWnd::ShowMarkerMargin(bool show)
+{
+    m_bMarkerMargin = show;
+    Send(Sci::SCI_SETMARGINWIDTHN, kMarginMarkers, show ? kSymbolMarginWidth : 0);
+}
+
+void CScintillaWnd::ShowFoldMargin(bool show)
+{
+    m_bFoldMargin = show;
+    Send(Sci::SCI_SETMARGINWIDTHN, kMarginFold, show ? kSymbolMarginWidth : 0);
+}
+
+void CScintillaWnd::Cut() { Send(Sci::SCI_CUT); }
+void CScintillaWnd::Copy() { Send(Sci::SCI_COPY); }
+void CScintillaWnd::Paste() { Send(Sci::SCI_PASTE); }
+void CScintillaWnd::Clear() { Send(Sci::SCI_CLEAR); }
+void CScintillaWnd::Undo() { Send(Sci::SCI_UNDO); }
+void CScintillaWnd::Redo() { Send(Sci::SCI_REDO); }
+bool CScintillaWnd::CanUndo() { return Send(Sci::SCI_CANUNDO) != 0; }
+bool CScintillaWnd::CanRedo() { return Send(Sci::SCI_CANREDO) != 0; }
+bool CScintillaWnd::CanPaste() { return Send(Sci::SCI_CANPASTE) != 0; }
+void CScintillaWnd::SelectAll() { Send(Sci::SCI_SELECTALL); }
+
+long CScintillaWnd::CaretLine()
+{
+    const long caret = Send(Sci::SCI_GETCURRENTPOS);
+    return Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)) + 1;
+}
+
+long CScintillaWnd::CaretColumn()
+{
+    const long caret = Send(Sci::SCI_GETCURRENTPOS);
+    return Send(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(caret)) + 1;
+}
+
+long CScintillaWnd::CaretPosition()
+{
+    return Send(Sci::SCI_GETCURRENTPOS);
+}
+
+int CScintillaWnd::CaretStyle()
+{
+    const long caret = Send(Sci::SCI_GETCURRENTPOS);
+    return static_cast<int>(Send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(caret)));
+}
+
+void CScintillaWnd::SetStyleFore(int style, quint32 colour)
+{
+    Send(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(style), static_cast<long>(colour));
+}
+
+bool CScintillaWnd::IsOvertype()
+{
+    return Send(Sci::SCI_GETOVERTYPE) != 0;
+}
+
+void CScintillaWnd::SetOvertype(bool on)
+{
+    Send(Sci::SCI_SETOVERTYPE, on ? 1 : 0);
+}
+
+void CScintillaWnd::ApplyXmlSettings()
+{
+    Send(Sci::SCI_CLEARDOCUMENTSTYLE);
+    // Without effect in this component, which always keeps a full style
+    // byte per character; sent so the set-up is the same everywhere.
+    Send(Sci::SCI_SETSTYLEBITS, 7);
+    Send(Sci::SCI_SETINDENTATIONGUIDES, 1);
+    Send(Sci::SCI_SETTABWIDTH, 3);
+    Send(Sci::SCI_SETINDENT, 3);
+    Send(Sci::SCI_SETCARETPERIOD, 400);
+
+    static const char *const kFoldProperties[] = {
+        "fold", "fold.html", "fold.html.preprocessor", "fold.comment", "fold.at.else",
+        "fold.flags", "fold.preprocessor", "styling.within.preprocessor", "asp.default.language",
+    };
+    for (const char *key : kFoldProperties)
+        Send(Sci::SCI_SETPROPERTY, key, "1");
+
+    Send(Sci::SCI_SETFOLDFLAGS, Sci::SC_FOLDFLAG_LINEAFTER_CONTRACTED);
+    Send(Sci::SCI_SETMARGINMASKN, kMarginFold, static_cast<long>(Sci::SC_MASK_FOLDERS));
+    Send(Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT);
+    Send(Sci::SCI_SETMARGINSENSITIVEN, kMarginFold, 1);
+
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_MINUS);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDER, Sci::SC_MARK_PLUS);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERSUB, Sci::SC_MARK_EMPTY);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERTAIL, Sci::SC_MARK_EMPTY);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEREND, Sci::SC_MARK_EMPTY);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPENMID, Sci::SC_MARK_EMPTY);
+    Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERMIDTAIL, Sci::SC_MARK_EMPTY);
+
+    static const struct {
+        int style;
+        quint32 colour;
+    } kXmlColours[] = {
+        {kStyleDefault, 0x000000},      {kStyleTagUnknown, 0x004000},
+        {kStyleNumber, 0xFF0000},       {kStyleDoubleString, 0x0014C8},
+        {kStyleComment, 0xFF0000},      {kStyleEntity, 0x4000FF},
+        {kStyleTagEnd, 0x000000},
+    };
+    for (const auto &entry : kXmlColours)
+        Send(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(entry.style),
+             static_cast<long>(entry.colour));
+
+    Send(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x00FF00L);
+    Send(Sci::SCI_CONVERTEOLS, Sci::SC_EOL_LF);
+    Send(Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
+    Send(Sci::SCI_MARKERDEFINE, kBookmarkMarker, Sci::SC_MARK_CIRCLE);
+
+    ShowLineNumbers(true);
+    ShowFoldMargin(true);
+    ShowMarkerMargin(true);
+    SetStyleFore(kStyleTag, 0xFF0000);
+}
+
+void CScintillaWnd::HighlightBraces()
+{
+    // Only the character just before the caret: that is the one just typed
+    // or just stepped over.
+    const long before = Send(Sci::SCI_GETCURRENTPOS) - 1;
+    const long match = Send(Sci::SCI_BRACEMATCH, static_cast<unsigned long>(before));
+    if (match >= 0)
+        Send(Sci::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(before), match);
+    else
+        Send(Sci::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1L), -1L);
+}
+
+void CScintillaWnd::HandleMarginClick(int margin, long position)
+{
+    if (margin != kMarginFold)
+        return;
+    const long line = Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    Send(Sci::SCI_TOGGLEFOLD, static_cast<unsigned long>(line));
+}
+
+int CScintillaWnd::SetBookmark(long line)
+{
+    return static_cast<int>(Send(Sci::SCI_MARKERADD, static_cast<unsigned long>(line - 1),
+                                 static_cast<long>(kBookmarkMarker)));
+}
+
+void CScintillaWnd::RemoveBookmark(long line)
+{
+    if (IsBookmarked(line))
+        Send(Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line - 1),
+             static_cast<long>(kBookmarkMarker));
+}
+
+bool CScintillaWnd::IsBookmarked(long line)
+{
+    return (Send(Sci::SCI_MARKERGET, static_cast<unsigned long>(line - 1)) & kBookmarkMask) != 0;
+}
+
+long CScintillaWnd::NextBookmark()
+{
+    // The 1-based caret line read as a 0-based index is the line below.
+    const long found = Send(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(CaretLine()),
+                            kBookmarkMask);
+    if (found >= 0)
+        Send(Sci::SCI_GOTOLINE, static_cast<unsigned long>(found));
+    return found;
+}
+
+long CScintillaWnd::PrevBookmark()
+{
+    // 1-based caret line minus 2 is the 0-based index of the line above.
+    const long found = Send(Sci::SCI_MARKERPREVIOUS, static_cast<unsigned long>(CaretLine() - 2),
+                            kBookmarkMask);
+    if (found >= 0)
+        Send(Sci::SCI_GOTOLINE, static_cast<unsigned long>(found));
+    return found;
+}
+
+void CScintillaWnd::MoveCaret(long position)
+{
+    Send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+}
+
+bool CScintillaWnd::Find(const char *text, long rangeStart, long rangeEnd)
+{
+    TextToFind find{{rangeStart, rangeEnd}, text, {0, 0}};
+    const long found = Send(Sci::SCI_FINDTEXT, static_cast<unsigned long>(m_nFindFlags), &find);
+    if (found < 0)
+        return false;
+    if (m_pEditor)
+        m_pEditor->setFocus();
+    MoveCaret(found);
+    Send(Sci::SCI_SETSEL, static_cast<unsigned long>(find.chrgText.cpMin), find.chrgText.cpMax);
+    return true;
+}
+
+bool CScintillaWnd::FindForward(const char *text)
+{
+    // Starting one past the caret steps over the hit the caret ends: the
+    // next search after a hit does not find that hit again.
+    if (!text)
+        return false;
+    return Find(text, Send(Sci::SCI_GETCURRENTPOS) + 1, Send(Sci::SCI_GETLENGTH));
+}
+
+bool CScintillaWnd::FindBackward(const char *text)
+{
+    // A range running down to 0 is searched backwards by the component.
+    if (!text)
+        return false;
+    return Find(text, SelectionStart() - 1, 0);
+}
+
+void CScintillaWnd::ReplaceSelection(const char *text)
+{
+    if (!text)
+        return;
+    Send(Sci::SCI_TARGETFROMSELECTION);
+    // A regular-expression replacement takes its groups from the last
+    // regular-expression search, the one that selected this text.
+    const unsigned int msg = (m_nFindFlags & kFindRegExp) ? Sci::SCI_REPLACETARGETRE
+                                                          : Sci::SCI_REPLACETARGET;
+    Send(msg, std::strlen(text), text);
+}
+
+long CScintillaWnd::SelectionStart()
+{
+    return Send(Sci::SCI_GETSELECTIONSTART);
+}
+
+long CScintillaWnd::SelectionEnd()
+{
+    return Send(Sci::SCI_GETSELECTIONEND);
+}
+
+long CScintillaWnd::SearchBoundEnd(bool withinSelection)
+{
+    return withinSelection ? SelectionEnd() : Send(Sci::SCI_GETTEXTLENGTH);
+}
+
+int CScintillaWnd::ReplaceAllMatches(const char *findText, const char *replaceText,
+                                     bool withinSelection)
+{
+    if (!findText || !replaceText)
+        return 0;
+    const unsigned long findLength = std::strlen(findText);
+    const unsigned long replaceLength = std::strlen(replaceText);
+    const unsigned int replaceMsg = (m_nFindFlags & kFindRegExp) ? Sci::SCI_REPLACETARGETRE
+                                                                 : Sci::SCI_REPLACETARGET;
+    int count = 0;
+    long start = withinSelection ? SelectionStart() : 0;
+    long end = SearchBoundEnd(withinSelection);
+
+    Send(Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(m_nFindFlags));
+    Send(Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+    Send(Sci::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+    long found = Send(Sci::SCI_SEARCHINTARGET, findLength, findText);
+
+    // Bytes of the bounded range not yet searched. Every round must shrink
+    // it, which is what makes the loop end whatever the pattern matches.
+    long unsearched = end - start + 1;
+    while (found >= 0 && found < end) {
+        const long matchLength = Send(Sci::SCI_GETTARGETEND) - found;
+        long next = found;
+        // An empty match replaced by nothing would change nothing: it is
+        // not a replacement and is not counted.
+        if (matchLength > 0 || replaceLength > 0) {
+            // The replacement goes right after the search that set the
+            // target, so a regular expression's groups are still its own.
+            next += Send(replaceMsg, replaceLength, replaceText);
+            ++count;
+        }
+        end = SearchBoundEnd(withinSelection);
+        // After an empty match, step over one whole character, so the same
+        // place is not matched again and the loop moves on.
+        if (matchLength == 0) {
+            if (next >= end)
+                break;
+            next = Send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(next));
+        }
+        if (end - next >= unsearched)
+            break;
+        unsearched = end - next;
+
+        Send(Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(next));
+        Send(Sci::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+        found = Send(Sci::SCI_SEARCHINTARGET, findLength, findText);
+    }
+    return count;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The editor window: one editing component that fills this window, driven
+// only by the component's own messages. The component holds the text as
+// UTF-8, so every position, length and column here counts UTF-8 bytes, and
+// every text goes in and comes out as NUL-terminated UTF-8.
+#include "Wnd.h"
+
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+class QsciScintillaBase;
+class QResizeEvent;
+
+// The window style bits callers pass to Create, with the framework's values.
+#ifndef WS_CHILD
+#define WS_CHILD 0x40000000UL
+#endif
+#ifndef WS_VISIBLE
+#define WS_VISIBLE 0x10000000UL
+#endif
+
+class CScintillaWnd : public CWnd {
+    Q_OBJECT
+
+public:
+    // Search flags in the component's encoding, combined by OR.
+    static constexpr int kFindWholeWord = 2;
+    static constexpr int kFindMatchCase = 4;
+    static constexpr int kFindRegExp = 0x00200000;
+
+    CScintillaWnd();
+    ~CScintillaWnd() override;
+
+    virtual void SetFindFlags(int flags);
+    // Fails, creating nothing, unless the editor classes were registered at
+    // start-up, or when this window was already created. style honours
+    // WS_VISIBLE; id is kept for GetDlgCtrlID.
+    virtual bool Create(const QString &windowName, unsigned long style,
+                        const QRect &rect, QWidget *parent, int id);
+    virtual void SetUtf8Text(const char *text);
+    virtual bool LoadXmlText(const char *text);
+    // A new NUL-terminated copy of the whole text; the caller releases it
+    // with delete[]. Null when the memory could not be had.
+    virtual char *GetUtf8Text();
+    virtual int LineNumberDigits();
+    virtual int LineNumberMarginWidth();
+    virtual void ShowLineNumbers(bool show);
+    virtual void ShowMarkerMargin(bool show);
+    virtual void ShowFoldMargin(bool show);
+    virtual void Cut();
+    virtual void Copy();
+    virtual void Paste();
+    virtual void Clear();
+    virtual void Undo();
+    virtual void Redo();
+    virtual bool CanUndo();
+    virtual bool CanRedo();
+    virtual bool CanPaste();
+    virtual void SelectAll();
+    virtual long CaretLine();   // 1-based
+    virtual long CaretColumn(); // 1-based, tabs expanded
+    virtual long CaretPosition();
+    virtual int CaretStyle();
+    // colour is 0x00BBGGRR, the layout the component takes.
+    virtual void SetStyleFore(int style, quint32 colour);
+    virtual bool IsOvertype();
+    virtual void SetOvertype(bool on);
+    virtual void ApplyXmlSettings();
+    virtual void HighlightBraces();
+    virtual void HandleMarginClick(int margin, long position);
+    // Bookmark lines are 1-based.
+    virtual int SetBookmark(long line);
+    virtual void RemoveBookmark(long line);
+    virtual bool IsBookmarked(long line);
+    // Both return the 0-based line moved to, or a negative value when there
+    // is no bookmark in that direction; neither wraps around.
+    virtual long NextBookmark();
+    virtual long PrevBookmark();
+    virtual void MoveCaret(long position);
+    virtual bool FindForward(const char *text);
+    virtual bool FindBackward(const char *text);
+    virtual void ReplaceSelection(const char *text);
+    virtual long SelectionStart();
+    virtual long SelectionEnd();
+    virtual int ReplaceAllMatches(const char *findText, const char *replaceText,
+                                  bool withinSelection);
+
+    // The component's widget, null before Create: the view feeds it keys and
+    // prints from it.
+    QsciScintillaBase *Editor() const { return m_pEditor; }
+    int GetDlgCtrlID() const { return m_nCtrlId; }
+
+    bool m_bLineNumbers = true;
+    bool m_bMarkerMargin = true;
+    bool m_bFoldMargin = true;
+    int m_nFindFlags = 0;
+
+signals:
+    // The component's notifications the view acts on.
+    void savePointLeft();
+    void updateUi();
+    void marginClicked(int margin, long position);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    long Send(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
+    long Send(unsigned int msg, unsigned long wParam, const void *lParam) const;
+    long Send(unsigned int msg, const char *wParam, const char *lParam) const;
+    long SearchBoundEnd(bool withinSelection);
+    bool Find(const char *text, long rangeStart, long rangeEnd);
+
+    QsciScintillaBase *m_pEditor = nullptr;
+    int m_nCtrlId = 0;
+};
