@@ -1,0 +1,85 @@
+// The three margins: line numbers sized for the line count at the moment
+// they are switched on, the bookmark margin and the fold margin.
+#include "EditorFixture.h"
+
+namespace {
+
+using Margins = EditorTest;
+
+std::string LinesOf(int count)
+{
+    return std::string(static_cast<size_t>(count - 1), '\n');
+}
+
+TEST_F(Margins, LineNumberWidthFollowsDigitsOfLineCount)
+{
+    const struct {
+        int lines;
+        int digits;
+    } cases[] = {{1, 2}, {9, 2}, {10, 3}, {99, 3}, {100, 4}, {1234, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        m_wnd.SetUtf8Text(LinesOf(c.lines).c_str());
+        ASSERT_EQ(Raw(Sci::SCI_GETLINECOUNT), c.lines);
+        EXPECT_EQ(m_wnd.LineNumberDigits(), c.digits);
+        EXPECT_EQ(m_wnd.LineNumberMarginWidth(), (c.digits + 1) * NineWidth());
+        m_wnd.ShowLineNumbers(true);
+        EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), (c.digits + 1) * NineWidth() + 4);
+    }
+}
+
+TEST_F(Margins, SetUpGivesOneLineWidthAndBothSymbolMargins)
+{
+    // The view sets the editor up before loading, so the width is that of
+    // the one-line empty editor however long the loaded text is.
+    ASSERT_GT(NineWidth(), 0);
+    Load(LinesOf(500).c_str());
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 3 * NineWidth() + 4);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 1), 16);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 2), 16);
+    EXPECT_EQ(static_cast<quint32>(Raw(Sci::SCI_GETMARGINMASKN, 2)), 0xFE000000U);
+    EXPECT_TRUE(m_wnd.m_bLineNumbers && m_wnd.m_bMarkerMargin && m_wnd.m_bFoldMargin);
+}
+
+TEST_F(Margins, OnlyFoldMarginIsMouseSensitive)
+{
+    Load("<a/>");
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINSENSITIVEN, 0), 0);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINSENSITIVEN, 1), 0);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINSENSITIVEN, 2), 1);
+}
+
+TEST_F(Margins, LineNumbersOffThenOnRecomputesForCurrentLineCount)
+{
+    Load("<a/>");
+    m_wnd.SetUtf8Text(LinesOf(100).c_str());
+    // Switched on while the editor held one line: the width stays put.
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 3 * NineWidth() + 4);
+
+    m_wnd.ShowLineNumbers(false);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 0);
+    EXPECT_FALSE(m_wnd.m_bLineNumbers);
+
+    m_wnd.ShowLineNumbers(true);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 5 * NineWidth() + 4);
+    EXPECT_TRUE(m_wnd.m_bLineNumbers);
+}
+
+TEST_F(Margins, SymbolMarginsSwitchOffAndOn)
+{
+    Load("<a/>");
+    m_wnd.ShowMarkerMargin(false);
+    m_wnd.ShowFoldMargin(false);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 1), 0);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 2), 0);
+    EXPECT_FALSE(m_wnd.m_bMarkerMargin);
+    EXPECT_FALSE(m_wnd.m_bFoldMargin);
+
+    // The next document's set-up brings every margin back.
+    Load("<b/>");
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 1), 16);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 2), 16);
+    EXPECT_TRUE(m_wnd.m_bMarkerMargin && m_wnd.m_bFoldMargin);
+}
+
+} // namespace
