@@ -1,0 +1,148 @@
+#include "Document.h"
+
+#include "DocTemplate.h"
+#include "FrameWnd.h"
+#include "FrameworkIds.h"
+#include "ResourceManager.h"
+#include "UserPrompt.h"
+#include "View.h"
+#include "WinApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+CDocument::CDocument()
+{
+    OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(QString()); });
+}
+
+CDocument::~CDocument()
+{
+    for (CView *view : m_viewList)
+        view->m_pDocument = nullptr;
+}
+
+void CDocument::SetPathName(const QString &path, bool addToMRU)
+{
+    m_strPathName = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    SetTitle(QFileInfo(m_strPathName).fileName());
+    if (addToMRU)
+        if (CWinApp *app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
+}
+
+void CDocument::SetTitle(const QString &title)
+{
+    m_strTitle = title;
+    UpdateFrameCounts();
+}
+
+void CDocument::SetModifiedFlag(bool modified)
+{
+    m_bModified = modified;
+}
+
+void CDocument::AddView(CView *view)
+{
+    if (std::find(m_viewList.begin(), m_viewList.end(), view) != m_viewList.end())
+        return;
+    m_viewList.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView *view)
+{
+    auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
+    if (it == m_viewList.end())
+        return;
+    m_viewList.erase(it);
+    view->m_pDocument = nullptr;
+}
+
+CFrameWnd *CDocument::GetFrame() const
+{
+    for (CView *view : m_viewList)
+        if (CFrameWnd *frame = view->GetParentFrame())
+            return frame;
+    return nullptr;
+}
+
+void CDocument::UpdateFrameCounts()
+{
+    if (CFrameWnd *frame = GetFrame())
+        frame->OnUpdateFrameTitle(true);
+}
+
+bool CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const QString &)
+{
+    return false;
+}
+
+bool CDocument::OnSaveDocument(const QString &)
+{
+    return false;
+}
+
+bool CDocument::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    QString name = m_strPathName.isEmpty() ? m_strTitle : QFileInfo(m_strPathName).fileName();
+    QString prompt = LoadResString(AFX_IDP_ASK_TO_SAVE);
+    prompt.replace(QLatin1String("%1"), name);
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return true;
+    }
+}
+
+bool CDocument::DoFileSave()
+{
+    QFileInfo file(m_strPathName);
+    if (m_strPathName.isEmpty() || !file.exists() || !file.isWritable())
+        return DoSave(QString());
+    return DoSave(m_strPathName);
+}
+
+bool CDocument::DoSave(const QString &path, bool replace)
+{
+    QString target = path;
+    if (target.isEmpty()) {
+        QString initial = m_strPathName;
+        if (initial.isEmpty() && m_pDocTemplate) {
+            QString ext;
+            m_pDocTemplate->GetDocString(ext, CSingleDocTemplate::filterExt);
+            initial = m_strTitle + ext;
+        }
+        QString filter = m_pDocTemplate ? m_pDocTemplate->FileDialogFilter() : QString();
+        target = UserPrompt().GetSaveFileName(LoadResString(AFX_IDS_SAVEFILE), filter, initial);
+        if (target.isEmpty())
+            return false;
+    }
+    // A failed save must not leave behind a file that was not there before.
+    const bool existed = QFileInfo::exists(target);
+    if (!OnSaveDocument(target)) {
+        if (path.isEmpty() && !existed && QFileInfo::exists(target))
+            QFile::remove(target);
+        return false;
+    }
+    if (replace)
+        SetPathName(target);
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The framework's document: path name, title, modified flag, its views, and
+// the save protocol (Save, Save As, the save prompt).
+#include "CmdTarget.h"
+
+#include <QString>
+#include <vector>
+
+class CView;
+class CFrameWnd;
+class CSingleDocTemplate;
+
+class CDocument : public CCmdTarget {
+public:
+    CDocument();
+    ~CDocument() override;
+
+    const QString &GetPathName() const { return m_strPathName; }
+    virtual void SetPathName(const QString &path, bool addToMRU = true);
+    const QString &GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const QString &title);
+    bool IsModified() const { return m_bModified; }
+    virtual void SetModifiedFlag(bool modified = true);
+
+    void AddView(CView *view);
+    void RemoveView(CView *view);
+    const std::vector<CView *> &GetViews() const { return m_viewList; }
+    CView *GetFirstView() const { return m_viewList.empty() ? nullptr : m_viewList.front(); }
+    CFrameWnd *GetFrame() const;
+
+    CSingleDocTemplate *GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CSingleDocTemplate *t) { m_pDocTemplate = t; }
+
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const QString &path);
+    virtual bool OnSaveDocument(const QString &path);
+    virtual void DeleteContents() {}
+
+    // Asks to save a modified document; false when the user cancels or the
+    // save fails.
+    virtual bool SaveModified();
+    // Saves to path, or asks for a name when path is empty (Save As). With
+    // replace the document takes the new name.
+    virtual bool DoSave(const QString &path, bool replace = true);
+    // Save: to the path name, or Save As when that file is read-only or gone.
+    virtual bool DoFileSave();
+
+    // Refreshes the frame's title after the document's title changed.
+    void UpdateFrameCounts();
+
+private:
+    QString m_strPathName;
+    QString m_strTitle;
+    bool m_bModified = false;
+    std::vector<CView *> m_viewList;
+    CSingleDocTemplate *m_pDocTemplate = nullptr;
+};

@@ -1,0 +1,349 @@
+#include "FrameWnd.h"
+
+#include "DocTemplate.h"
+#include "Document.h"
+#include "FrameworkIds.h"
+#include "ResourceManager.h"
+#include "View.h"
+#include "WinApp.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+CFrameWnd::CFrameWnd()
+{
+    // Menu items, buttons and panes follow the program's state whenever the
+    // event loop is about to wait: that is when the program is idle.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdleUpdateCmdUI(); });
+}
+
+CFrameWnd::~CFrameWnd()
+{
+    // Views are deleted with their windows below; they must not call back.
+    m_pViewActive = nullptr;
+    for (CView *view : findChildren<CView *>())
+        delete view;
+}
+
+bool CFrameWnd::LoadFrame(unsigned resourceId, CCreateContext *context)
+{
+    m_strTitle = LoadResString(resourceId).section(QLatin1Char('\n'), 0, 0);
+    setWindowTitle(m_strTitle);
+    if (const CMenuEntry *menu = LoadResMenu(resourceId))
+        BuildMenuBar(*menu);
+    if (const auto *table = LoadResAccelerators(resourceId))
+        LoadAccelerators(*table);
+    return OnCreate(context) != -1;
+}
+
+int CFrameWnd::OnCreate(CCreateContext *context)
+{
+    return OnCreateClient(context) ? 0 : -1;
+}
+
+bool CFrameWnd::OnCreateClient(CCreateContext *context)
+{
+    if (!context || !context->m_pNewViewClass)
+        return true;
+    return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+}
+
+CView *CFrameWnd::CreateView(CCreateContext *context, unsigned id)
+{
+    CObject *object = context->m_pNewViewClass->CreateObject();
+    auto *view = dynamic_cast<CView *>(object);
+    if (!view) {
+        delete object;
+        return nullptr;
+    }
+    if (!view->Create(this, id, context)) {
+        delete view;
+        return nullptr;
+    }
+    if (id == AFX_IDW_PANE_FIRST)
+        setCentralWidget(view);
+    return view;
+}
+
+void CFrameWnd::SetActiveView(CView *view, bool notify)
+{
+    CView *old = m_pViewActive;
+    m_pViewActive = view;
+    if (!notify)
+        return;
+    if (old && old != view)
+        old->OnActivateView(false, view, old);
+    if (view)
+        view->OnActivateView(true, view, old);
+}
+
+CDocument *CFrameWnd::GetActiveDocument() const
+{
+    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
+}
+
+void CFrameWnd::ViewDestroyed(CView *view)
+{
+    if (m_pViewActive == view)
+        m_pViewActive = nullptr;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(bool addToTitle)
+{
+    CDocument *doc = GetActiveDocument();
+    if (!doc)
+        if (CWinApp *app = AfxGetApp(); app && app->GetDocTemplate())
+            doc = app->GetDocTemplate()->GetDocument();
+    if (addToTitle && doc && !doc->GetTitle().isEmpty())
+        setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + m_strTitle);
+    else
+        setWindowTitle(m_strTitle);
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument *doc, bool makeVisible)
+{
+    if (!m_pViewActive)
+        for (CView *view : findChildren<CView *>())
+            if (view->GetDlgCtrlID() == AFX_IDW_PANE_FIRST) {
+                SetActiveView(view, false);
+                break;
+            }
+    for (CView *view : findChildren<CView *>())
+        if (!doc || view->GetDocument() == doc)
+            view->OnInitialUpdate();
+    OnUpdateFrameTitle(true);
+    if (makeVisible && isVisible())
+        activateWindow();
+}
+
+bool CFrameWnd::OnCmdMsg(unsigned id, CCmdUI *pUpdate)
+{
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(id, pUpdate))
+        return true;
+    if (CDocument *doc = GetActiveDocument(); doc && doc->OnCmdMsg(id, pUpdate))
+        return true;
+    if (CCmdTarget::OnCmdMsg(id, pUpdate))
+        return true;
+    if (CWinApp *app = AfxGetApp(); app && app->OnCmdMsg(id, pUpdate))
+        return true;
+    return false;
+}
+
+CCmdUI CFrameWnd::UpdateCommand(unsigned id)
+{
+    CCmdUI ui(id);
+    if (!OnCmdMsg(id, &ui))
+        ui.Enable(false);  // nobody handles it: disabled
+    return ui;
+}
+
+bool CFrameWnd::SendCommand(unsigned id)
+{
+    // A disabled command does not run, whichever way it was given.
+    if (!UpdateCommand(id).m_bEnabled)
+        return false;
+    return OnCmdMsg(id, nullptr);
+}
+
+QAction *CFrameWnd::CommandAction(unsigned id)
+{
+    if (auto it = m_actions.find(id); it != m_actions.end())
+        return it->second;
+    auto *action = new QAction(this);
+    action->setProperty("commandId", id);
+    const QString prompt = LoadResString(id);
+    if (!prompt.isEmpty()) {
+        action->setStatusTip(prompt.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')));
+        QString tip = prompt.section(QLatin1Char('\n'), 1);
+        if (!tip.isEmpty())
+            action->setToolTip(tip);
+    }
+    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    addAction(action);  // shortcuts work anywhere in the window
+    m_actions[id] = action;
+    return action;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI()
+{
+    if (m_bInIdle)
+        return;
+    m_bInIdle = true;
+    for (auto &[id, action] : m_actions) {
+        CCmdUI ui = UpdateCommand(id);
+        action->setEnabled(ui.m_bEnabled);
+        action->setCheckable(ui.m_nCheck >= 0);
+        if (ui.m_nCheck >= 0)
+            action->setChecked(ui.m_nCheck > 0);
+        if (ui.m_strText && action->text() != *ui.m_strText)
+            action->setText(*ui.m_strText);
+    }
+    for (auto &[id, label] : m_panes) {
+        CCmdUI ui = UpdateCommand(id);
+        QString text = ui.m_bEnabled ? ui.m_strText.value_or(LoadResString(id)) : QString();
+        if (label->text() != text)
+            label->setText(text);
+    }
+    OnUpdateFrameTitle(true);
+    m_bInIdle = false;
+}
+
+void CFrameWnd::BuildMenuBar(const CMenuEntry &menu)
+{
+    menuBar()->clear();
+    for (const CMenuEntry &entry : menu.items) {
+        if (entry.popup)
+            fillMenu(menuBar()->addMenu(entry.caption), entry);
+        else if (!entry.separator)
+            menuBar()->addAction(CommandAction(entry.id));
+    }
+}
+
+void CFrameWnd::fillMenu(QMenu *menu, const CMenuEntry &popup)
+{
+    for (const CMenuEntry &entry : popup.items) {
+        if (entry.separator) {
+            menu->addSeparator();
+        } else if (entry.popup) {
+            fillMenu(menu->addMenu(entry.caption), entry);
+        } else {
+            QAction *action = CommandAction(entry.id);
+            action->setText(entry.caption);
+            action->setData(entry.caption);  // the resource's text, for the recent-file placeholder
+            menu->addAction(action);
+            if (entry.id == ID_FILE_MRU_FILE1)
+                connect(menu, &QMenu::aboutToShow, this, [this, menu, action] { updateRecentFiles(menu, action); });
+        }
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { OnIdleUpdateCmdUI(); });
+}
+
+void CFrameWnd::updateRecentFiles(QMenu *menu, QAction *placeholder)
+{
+    CWinApp *app = AfxGetApp();
+    const CRecentFileList *list = app ? app->GetRecentFileList() : nullptr;
+    const int count = list ? list->GetCount() : 0;
+    const int size = list ? list->GetSize() : 1;
+    QAction *previous = placeholder;
+    for (int i = 0; i < size; ++i) {
+        QAction *action = CommandAction(ID_FILE_MRU_FILE1 + unsigned(i));
+        if (i > 0 && !menu->actions().contains(action)) {
+            int at = int(menu->actions().indexOf(previous)) + 1;
+            QAction *before = at < menu->actions().size() ? menu->actions().at(at) : nullptr;
+            menu->insertAction(before, action);
+        }
+        action->setVisible(i == 0 || i < count);
+        action->setText(i < count ? list->MenuText(i) : placeholder->data().toString());
+        previous = action;
+    }
+}
+
+void CFrameWnd::LoadAccelerators(const std::vector<CAccelEntry> &table)
+{
+    std::map<unsigned, QList<QKeySequence>> keys;
+    for (const CAccelEntry &accel : table)
+        keys[accel.command].append(QKeySequence(accel.key, QKeySequence::PortableText));
+    for (auto &[id, list] : keys)
+        CommandAction(id)->setShortcuts(list);
+}
+
+void CFrameWnd::SetIndicators(const std::vector<unsigned> &ids)
+{
+    QStatusBar *bar = statusBar();
+    for (auto &[id, label] : m_panes)
+        delete label;
+    m_panes.clear();
+    delete m_pMessagePane;
+    m_pMessagePane = nullptr;
+    for (unsigned id : ids) {
+        auto *label = new QLabel(bar);
+        if (id == ID_SEPARATOR) {
+            m_pMessagePane = label;
+            label->setText(LoadResString(AFX_IDS_IDLEMESSAGE));
+            bar->addWidget(label, 1);
+            continue;
+        }
+        // A pane is as wide as its resource string.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(LoadResString(id)) + 8);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        m_panes.emplace_back(id, label);
+    }
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString &message) {
+        if (m_pMessagePane)
+            m_pMessagePane->setText(message.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : message);
+    });
+}
+
+QString CFrameWnd::PaneText(unsigned id) const
+{
+    for (const auto &[paneId, label] : m_panes)
+        if (paneId == id)
+            return label->text();
+    return {};
+}
+
+void CFrameWnd::SetMessageText(const QString &text)
+{
+    if (m_pMessagePane)
+        m_pMessagePane->setText(text);
+}
+
+QString CFrameWnd::MessageText() const
+{
+    return m_pMessagePane ? m_pMessagePane->text() : QString();
+}
+
+bool CFrameWnd::OnClose()
+{
+    CDocument *doc = GetActiveDocument();
+    if (!doc)
+        if (CWinApp *app = AfxGetApp(); app && app->GetDocTemplate())
+            doc = app->GetDocTemplate()->GetDocument();
+    return !doc || doc->SaveModified();
+}
+
+void CFrameWnd::closeEvent(QCloseEvent *event)
+{
+    if (OnClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CFrameWnd::DragAcceptFiles(bool accept)
+{
+    setAcceptDrops(accept);
+}
+
+void CFrameWnd::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CFrameWnd::dropEvent(QDropEvent *event)
+{
+    CWinApp *app = AfxGetApp();
+    if (!app)
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    // Each dropped file opens in turn; the save prompt comes first.
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app->OpenDocumentFile(url.toLocalFile());
+}

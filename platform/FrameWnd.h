@@ -1,0 +1,83 @@
+#pragma once
+// The framework's frame window: the main window with its menu bar, command
+// actions, status bar, the active view and command routing.
+#include "CmdTarget.h"
+
+#include <QMainWindow>
+#include <map>
+#include <vector>
+
+class CDocument;
+class CView;
+class CSingleDocTemplate;
+struct CCreateContext;
+struct CMenuEntry;
+struct CAccelEntry;
+class QAction;
+class QLabel;
+class QMenu;
+
+class CFrameWnd : public QMainWindow, public CCmdTarget {
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    // Creates the frame's contents from resource id (menu, accelerators)
+    // and its client view from the context. False when creation failed.
+    virtual bool LoadFrame(unsigned resourceId, CCreateContext *context);
+
+    CView *GetActiveView() const { return m_pViewActive; }
+    void SetActiveView(CView *view, bool notify = true);
+    CDocument *GetActiveDocument() const;
+    void ViewDestroyed(CView *view);
+
+    // Title: "document - window title".
+    virtual void OnUpdateFrameTitle(bool addToTitle);
+    // Runs every view's initial update and activates the first view.
+    virtual void InitialUpdateFrame(CDocument *doc, bool makeVisible);
+
+    // The command's action, shared by its menu item, button and shortcuts.
+    QAction *CommandAction(unsigned id);
+    // Sends a command along the routing; false when nobody handled it.
+    bool SendCommand(unsigned id);
+    // Answers the update request of one command along the routing.
+    CCmdUI UpdateCommand(unsigned id);
+    // Refreshes every action and status pane; runs when the program is idle.
+    virtual void OnIdleUpdateCmdUI();
+
+    void DragAcceptFiles(bool accept);
+
+    // Routing: active view, its document, the frame, the application.
+    bool OnCmdMsg(unsigned id, CCmdUI *pUpdate) override;
+
+    // Status bar panes by indicator id; pane 0 is the message pane.
+    void SetIndicators(const std::vector<unsigned> &ids);
+    QString PaneText(unsigned id) const;
+    void SetMessageText(const QString &text);
+    QString MessageText() const;
+
+protected:
+    virtual int OnCreate(CCreateContext *context);
+    virtual bool OnCreateClient(CCreateContext *context);
+    CView *CreateView(CCreateContext *context, unsigned id);
+    // Close request: false keeps the window open.
+    virtual bool OnClose();
+
+    void BuildMenuBar(const CMenuEntry &menu);
+    void LoadAccelerators(const std::vector<CAccelEntry> &table);
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    QString m_strTitle;  // the template's window title
+
+private:
+    void fillMenu(QMenu *menu, const CMenuEntry &entry);
+    void updateRecentFiles(QMenu *menu, QAction *placeholder);
+
+    CView *m_pViewActive = nullptr;
+    std::map<unsigned, QAction *> m_actions;
+    std::vector<std::pair<unsigned, QLabel *>> m_panes;
+    QLabel *m_pMessagePane = nullptr;
+    bool m_bInIdle = false;
+};

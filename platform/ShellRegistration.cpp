@@ -1,0 +1,181 @@
+#include "ShellRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString mimeFileStem(const CShellFileType &type)
+{
+    return QFileInfo(type.desktopId).completeBaseName() + QStringLiteral("-") +
+           QString(type.mimeType).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QString xmlEscape(QString s)
+{
+    return s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
+// Desktop entries quote arguments of Exec with double quotes.
+QString execQuote(const QString &path)
+{
+    QString s = path;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('`'), QLatin1String("\\`"))
+        .replace(QLatin1Char('$'), QLatin1String("\\$"));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// Writes the file only when its content differs; false on a write error.
+bool writeIfChanged(const QString &path, const QByteArray &content, bool *changed)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return false;
+    *changed = true;
+    return true;
+}
+
+void runQuietly(const QString &program, const QStringList &args)
+{
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(found, args);
+    process.waitForFinished(10000);
+}
+
+// mimeapps.list: "[Default Applications]" then "type=entry.desktop;".
+// Edited line by line; QSettings would take the '/' in a type for a group.
+bool bindDefault(const QString &mimeType, const QString &desktopId, bool remove)
+{
+    const QString path = ShellMimeAppsPath();
+    QStringList lines;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly | QIODevice::Text))
+        lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    in.close();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    const QString section = QStringLiteral("[Default Applications]");
+    const QString prefix = mimeType + QLatin1Char('=');
+    int sectionAt = -1, entryAt = -1;
+    QString current;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            current = line;
+            if (line == section)
+                sectionAt = i;
+        } else if (current == section && line.startsWith(prefix)) {
+            entryAt = i;
+        }
+    }
+    const QString ours = prefix + desktopId + QLatin1Char(';');
+    if (remove) {
+        if (entryAt < 0)
+            return true;
+        const QStringList bound = lines[entryAt].trimmed().mid(prefix.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (bound.value(0) != desktopId)
+            return true;
+        lines.removeAt(entryAt);
+    } else if (entryAt >= 0) {
+        // Another program is the default: leave it so.
+        const QStringList bound = lines[entryAt].trimmed().mid(prefix.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!bound.isEmpty() && bound.first() != desktopId)
+            return true;
+        if (lines[entryAt].trimmed() == ours)
+            return true;
+        lines[entryAt] = ours;
+    } else if (sectionAt >= 0) {
+        lines.insert(sectionAt + 1, ours);
+    } else {
+        lines << section << ours;
+    }
+    bool changed = false;
+    return writeIfChanged(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &changed);
+}
+
+} // namespace
+
+QString ShellMimePackagePath(const CShellFileType &type)
+{
+    return dataHome() + QStringLiteral("/mime/packages/") + mimeFileStem(type) + QStringLiteral(".xml");
+}
+
+QString ShellDesktopEntryPath(const CShellFileType &type)
+{
+    return dataHome() + QStringLiteral("/applications/") + type.desktopId;
+}
+
+QString ShellMimeAppsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
+}
+
+bool RegisterShellFileType(const CShellFileType &type)
+{
+    const QByteArray mime =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                       "  <mime-type type=\"%1\">\n"
+                       "    <comment>%2</comment>\n"
+                       "    <glob pattern=\"*%3\"/>\n"
+                       "  </mime-type>\n"
+                       "</mime-info>\n")
+            .arg(xmlEscape(type.mimeType), xmlEscape(type.description), xmlEscape(type.extension))
+            .toUtf8();
+    const QByteArray desktop = QStringLiteral("[Desktop Entry]\n"
+                                              "Type=Application\n"
+                                              "Name=%1\n"
+                                              "Comment=%2\n"
+                                              "Exec=%3 %f\n"
+                                              "MimeType=%4;\n"
+                                              "Terminal=false\n"
+                                              "Categories=Utility;TextEditor;\n")
+                                   .arg(type.appName, type.description, execQuote(type.executable), type.mimeType)
+                                   .toUtf8();
+    bool mimeChanged = false, desktopChanged = false;
+    bool ok = writeIfChanged(ShellMimePackagePath(type), mime, &mimeChanged);
+    ok = writeIfChanged(ShellDesktopEntryPath(type), desktop, &desktopChanged) && ok;
+    ok = bindDefault(type.mimeType, type.desktopId, false) && ok;
+    // The desktop's caches are rebuilt only after a change.
+    if (mimeChanged)
+        runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")});
+    if (desktopChanged)
+        runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")});
+    return ok;
+}
+
+bool UnregisterShellFileType(const CShellFileType &type)
+{
+    bool ok = true;
+    for (const QString &path : {ShellMimePackagePath(type), ShellDesktopEntryPath(type)})
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            ok = false;
+    ok = bindDefault(type.mimeType, type.desktopId, true) && ok;
+    runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")});
+    runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")});
+    return ok;
+}

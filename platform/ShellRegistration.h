@@ -1,0 +1,25 @@
+#pragma once
+// Tells the desktop about the program's file type, the freedesktop way: a
+// MIME type for the extension and a desktop entry for the program, both in
+// the user's data folder, and the program as the type's default opener
+// where no other program is the default.
+#include <QString>
+
+struct CShellFileType {
+    QString mimeType;      // application/x-propertylist
+    QString description;   // "Property List File"
+    QString extension;     // ".plist"
+    QString desktopId;     // quorvel.desktop
+    QString appName;       // Quorvel
+    QString executable;    // absolute path of the program
+};
+
+// Writes what changed; true when everything is in place.
+bool RegisterShellFileType(const CShellFileType &type);
+// Removes the program's entries and its default binding.
+bool UnregisterShellFileType(const CShellFileType &type);
+
+// The files involved, for tests and for the curious user.
+QString ShellMimePackagePath(const CShellFileType &type);
+QString ShellDesktopEntryPath(const CShellFileType &type);
+QString ShellMimeAppsPath();

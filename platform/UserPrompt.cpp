@@ -1,0 +1,79 @@
+#include "UserPrompt.h"
+
+#include "FrameworkIds.h"
+#include "ResourceManager.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+CUserPrompt g_defaultPrompt;
+CUserPrompt *g_prompt = nullptr;
+}
+
+int CUserPrompt::MessageBox(const QString &text, const QString &caption, unsigned type)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon((type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if ((type & 0xF) == MB_YESNOCANCEL) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+void CUserPrompt::Beep(unsigned)
+{
+    QApplication::beep();
+}
+
+QString CUserPrompt::GetOpenFileName(const QString &title, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+}
+
+QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialPath, filter);
+}
+
+std::optional<QColor> CUserPrompt::ChooseColor()
+{
+    QColor c = QColorDialog::getColor(Qt::black, QApplication::activeWindow());
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+CUserPrompt &UserPrompt()
+{
+    return g_prompt ? *g_prompt : g_defaultPrompt;
+}
+
+void SetUserPrompt(CUserPrompt *prompt)
+{
+    g_prompt = prompt;
+}
+
+int AfxMessageBox(const QString &text, unsigned type)
+{
+    QString caption = LoadResString(AFX_IDS_APP_TITLE);
+    return UserPrompt().MessageBox(text, caption, type);
+}
+
+void MessageBeep(unsigned type)
+{
+    UserPrompt().Beep(type);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Everything that asks the user something or tells them something goes
+// through this one seam: message boxes, beeps, file dialogs, the colour
+// dialog. Tests install their own prompt and see what the user would have
+// been shown, and answer it, without a modal window blocking the run.
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class CUserPrompt {
+public:
+    virtual ~CUserPrompt() = default;
+    // type: MB_* buttons and icon; returns IDOK, IDYES, IDNO or IDCANCEL.
+    virtual int MessageBox(const QString &text, const QString &caption, unsigned type);
+    virtual void Beep(unsigned type);
+    // Return an empty string when the user cancels.
+    virtual QString GetOpenFileName(const QString &title, const QString &filter);
+    virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath);
+    virtual std::optional<QColor> ChooseColor();
+};
+
+// The prompt in use; the default one shows real dialogs.
+CUserPrompt &UserPrompt();
+// Installs another prompt (not owned); null restores the default.
+void SetUserPrompt(CUserPrompt *prompt);
+
+// The framework's message box: caption the application name.
+int AfxMessageBox(const QString &text, unsigned type);
+void MessageBeep(unsigned type);

@@ -1,0 +1,77 @@
+#pragma once
+// The framework's application object: start-up, the message loop, the
+// profile, the recent-file list, the document template and the standard
+// file commands (new, open, recent files, exit).
+#include "CmdTarget.h"
+#include "RecentFileList.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CCommandLineInfo;
+class CDocument;
+class CFrameWnd;
+class CProfile;
+class CSingleDocTemplate;
+
+class CWinApp : public CCmdTarget {
+public:
+    CWinApp();
+    ~CWinApp() override;
+
+    virtual bool InitInstance();
+    virtual int ExitInstance();
+    // Start-up, the message loop and exit; returns the exit status.
+    int Run();
+
+    // Settings under HKCU\Software\<company>\<application>.
+    void SetRegistryKey(const QString &company);
+    CProfile *Profile() const { return m_pProfile.get(); }
+    QString GetProfileString(const QString &section, const QString &entry, const QString &fallback = {}) const;
+    int GetProfileInt(const QString &section, const QString &entry, int fallback) const;
+    QByteArray GetProfileBinary(const QString &section, const QString &entry) const;
+    bool WriteProfileString(const QString &section, const QString &entry, const QString &value);
+    bool WriteProfileInt(const QString &section, const QString &entry, int value);
+    bool WriteProfileBinary(const QString &section, const QString &entry, const QByteArray &value);
+
+    // Reads the recent-file list (maxMRU entries) and the preview page count.
+    void LoadStdProfileSettings(int maxMRU);
+    void SaveStdProfileSettings();
+    CRecentFileList *GetRecentFileList() const { return m_pRecentFileList.get(); }
+    virtual void AddToRecentFileList(const QString &path);
+
+    void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate);
+    CSingleDocTemplate *GetDocTemplate() const { return m_pDocTemplate.get(); }
+
+    void ParseCommandLine(CCommandLineInfo &info) const;
+    bool ProcessShellCommand(CCommandLineInfo &info);
+    virtual CDocument *OpenDocumentFile(const QString &path);
+
+    // The desktop's file-type registration for the template's type.
+    void EnableShellOpen();
+    bool RegisterShellFileTypes(bool compat);
+    bool UnregisterShellFileTypes();
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(unsigned id);
+    void OnAppExit();
+
+    QString m_pszAppName;        // from the application-title string
+    QString m_pszRegistryKey;    // the company key
+    QString m_pszProfileName;    // the application key
+    QStringList m_arguments;     // the command line after the program name
+    CFrameWnd *m_pMainWnd = nullptr;
+    int m_nCmdShow = 1;          // SW_SHOWNORMAL
+    int m_nNumPreviewPages = 0;
+    int m_nExitCode = 1;         // status when start-up fails
+
+protected:
+    std::unique_ptr<CProfile> m_pProfile;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
+    std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
+};
+
+// The one application object.
+CWinApp *AfxGetApp();

@@ -1,0 +1,6 @@
+#include "resources.h"
+
+QString BuiltinResourcePath()
+{
+    return QStringLiteral(":/res/Quorvel.xml");
+}

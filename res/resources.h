@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+
+// Where the compiled-in resource file lives.
+QString BuiltinResourcePath();
