@@ -95,6 +95,11 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     m_pEditor->setLineWidth(2);
     m_pEditor->setGeometry(0, 0, width(), height());
     setFocusProxy(m_pEditor);
+    // This component hands the set-up's fold properties only to the lexer
+    // that is selected when they are set. Selecting the XML lexer now, as
+    // the window comes to be, makes the first document fold as every later
+    // one does; selecting it again at each load changes nothing.
+    Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
 
     connect(m_pEditor, &Sci::SCN_SAVEPOINTLEFT, this, &CScintillaWnd::savePointLeft);
     connect(m_pEditor, &Sci::SCN_UPDATEUI, this, [this](int) { emit updateUi(); });
