@@ -1,0 +1,24 @@
+#include "KestruneRef.h"
+
+#include <QByteArray>
+#include <array>
+
+std::optional<QString> KsErrorText(KsStringRef error)
+{
+    std::array<char, 2048> utf8{};
+    if (!error || !g_ks.KsStringGetCString(error, utf8.data(), int32_t(utf8.size()), kUtf8Encoding))
+        return std::nullopt;
+    QString text = QString::fromUtf8(utf8.data());
+    if (text.size() > 2047)
+        text.truncate(2047);
+    return text;
+}
+
+CKsRef KsPathString(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    // A cut path would name another file: refuse it instead.
+    if (utf8.size() > 4095 || utf8.contains('\0'))
+        return nullptr;
+    return CKsRef(g_ks.KsStringCreateWithCString(nullptr, utf8.constData(), kUtf8Encoding));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Owns one runtime object and gives it back with KsRelease, so every object
+// obtained during an open or a save is released before it returns, on every
+// path.
+#include "KestruneBinding.h"
+
+#include <memory>
+
+struct CKsReleaser {
+    void operator()(KsObject *object) const
+    {
+        if (object && g_ks.KsRelease)
+            g_ks.KsRelease(object);
+    }
+};
+
+using CKsRef = std::unique_ptr<KsObject, CKsReleaser>;
+
+// The runtime's message for the user: its error string as UTF-8 in a buffer
+// of 2048 bytes, then at most 2047 UTF-16 units. Null when the string does
+// not fit or cannot be converted.
+#include <optional>
+#include <QString>
+std::optional<QString> KsErrorText(KsStringRef error);
+
+// A runtime string for a path, or null when the path is too long for the
+// program's path buffer (4095 bytes of UTF-8) or not valid text.
+CKsRef KsPathString(const QString &path);

@@ -1,0 +1,39 @@
+#pragma once
+// The program's one document: it binds the property-list runtime, opens a
+// list of either serialisation into its XML text, and saves edited text
+// back in the serialisation the file came in.
+#include "Document.h"
+#include "Module.h"
+
+#include <QString>
+#include <cstdint>
+
+class CFindDlg;
+class CReplaceDlg;
+
+class CQuorvelDoc : public CDocument {
+    DECLARE_DYNCREATE(CQuorvelDoc)
+
+public:
+    CQuorvelDoc();
+    ~CQuorvelDoc() override;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString &path) override;
+    bool OnSaveDocument(const QString &path) override;
+
+    CFindDlg *m_pFindDlg = nullptr;
+    CReplaceDlg *m_pReplaceDlg = nullptr;
+    char *m_pszXml = nullptr;      // malloc'd XML text with its NUL, or null
+    HMODULE m_hRuntime = nullptr;
+    int32_t m_nFormat = 0;         // serialisation code of the last file read
+    QString m_strSearch;
+    int32_t m_nSearchFlags = 0;
+    int32_t m_nSearchDirection = 1;
+
+private:
+    // The runtime and all its functions are there; tells the user if not.
+    bool CheckRuntime() const;
+    void FreeXml();
+    void OnUpdateNeedsFile(CCmdUI &ui);
+};

@@ -1,0 +1,10 @@
+#include "QuorvelView.h"
+
+IMPLEMENT_DYNCREATE(CQuorvelView)
+
+CQuorvelView::CQuorvelView() = default;
+CQuorvelView::~CQuorvelView() = default;
+
+void CQuorvelView::OnDraw(QPainter *)
+{
+}
