@@ -1,0 +1,169 @@
+/*
+ * Kestrune: a small runtime that reads and writes property lists, XML and
+ * binary ("bplist00"), behind a C interface of 18 functions.
+ *
+ * Objects are opaque and reference counted; whoever receives an object from a
+ * function whose name contains "Create" owns it and gives it back with
+ * KsRelease. Every Create function takes a leading allocator argument that is
+ * ignored (pass NULL). Booleans are one byte, lengths and counts are signed
+ * 32-bit. No function throws or aborts; failures are reported by a null,
+ * false or negative result, and by an error string where one is offered.
+ *
+ * Values. A property list is a tree of dictionaries (string keys, in the order
+ * the file has them), arrays, strings (UTF-8), integers (every signed 64-bit
+ * value and unsigned values up to 2^64-1), reals (double), dates (seconds
+ * since 2001-01-01T00:00:00Z, as a double), data, booleans and UIDs (the
+ * keyed-archive reference of binary lists).
+ *
+ * Round trip. Whatever the runtime reads, it writes back equal in either
+ * serialisation, with two exceptions that the XML format imposes:
+ *   - XML dates carry whole seconds only; the sub-second part of a date is
+ *     dropped (rounded down) in the XML text. Binary lists keep it.
+ *   - A UID is written in XML as the one-key dictionary
+ *     <dict><key>CF$UID</key><integer>N</integer></dict>, and such a
+ *     dictionary (key "CF$UID", a non-negative integer value) reads back as a
+ *     UID from either serialisation.
+ *
+ * Limits. Containers nest at most KS_MAX_DEPTH levels; deeper input is an
+ * error, never a stack overflow. A binary list whose shared objects would
+ * expand to a tree far larger than the file itself (more than 64 times its
+ * size plus 16 MiB of values) is refused, so a small file cannot make the
+ * runtime build or write gigabytes. Serialised output is limited to what an
+ * int32_t length can count (2 GiB - 1).
+ */
+#ifndef KESTRUNE_H
+#define KESTRUNE_H
+
+#include <stdint.h>
+
+#if defined(KESTRUNE_BUILDING)
+#define KS_API __attribute__((visibility("default")))
+#else
+#define KS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Every object the runtime hands out is a KsRef; the other names say what a
+ * function expects and are the same type. */
+typedef struct KsObject *KsRef;
+typedef KsRef KsAllocatorRef; /* always NULL, ignored */
+typedef KsRef KsStringRef;
+typedef KsRef KsURLRef;
+typedef KsRef KsReadStreamRef;
+typedef KsRef KsWriteStreamRef;
+typedef KsRef KsDataRef;
+typedef KsRef KsPropertyListRef;
+
+typedef unsigned char KsBoolean;
+
+/* The only text encoding the runtime accepts. */
+#define KS_STRING_ENCODING_UTF8 0x08000100u
+
+/* Path styles of KsURLCreateWithFileSystemPath: both mean a path of the
+ * operating system the runtime runs on (POSIX here). */
+#define KS_PATH_STYLE_POSIX 0u
+#define KS_PATH_STYLE_NATIVE 2u
+
+/* Serialisation codes, reported by KsPropertyListCreateFromStream and taken by
+ * KsPropertyListWriteToStream and KsPropertyListIsValid. */
+#define KS_FORMAT_XML 100
+#define KS_FORMAT_BINARY 200
+
+#define KS_MAX_DEPTH 512
+
+/* --- strings ------------------------------------------------------------ */
+
+/* A string holding a copy of the NUL-terminated bytes; NULL for another
+ * encoding than UTF-8 or bytes that are not valid UTF-8. */
+KS_API KsStringRef KsStringCreateWithCString(KsAllocatorRef alloc, const char *bytes,
+                                             uint32_t encoding);
+
+/* Copies the string as UTF-8 and a terminating NUL into buffer. True only when
+ * the whole text and its NUL fit in capacity bytes; otherwise the buffer is
+ * left as it was. A string that is itself a property list value works too. */
+KS_API KsBoolean KsStringGetCString(KsStringRef string, char *buffer, int32_t capacity,
+                                    uint32_t encoding);
+
+/* --- files and streams --------------------------------------------------- */
+
+/* A file URL for a path (made absolute against the current directory at the
+ * time of the call); NULL for an empty path or an unknown path style. */
+KS_API KsURLRef KsURLCreateWithFileSystemPath(KsAllocatorRef alloc, KsStringRef path,
+                                              uint32_t pathStyle, KsBoolean isDirectory);
+
+/* Streams are created closed; creating one never touches the file system. */
+KS_API KsReadStreamRef KsReadStreamCreateWithFile(KsAllocatorRef alloc, KsURLRef url);
+KS_API KsBoolean KsReadStreamOpen(KsReadStreamRef stream);
+KS_API void KsReadStreamClose(KsReadStreamRef stream);
+
+/* A write stream never destroys the file it replaces. Open prepares a
+ * temporary file in the target's folder; a successful write fills it, and
+ * Close then replaces the target atomically. A new file gets mode 0666 less
+ * the umask; an existing file keeps its mode (and, where allowed, its owner);
+ * a symbolic link stays a link and the file it points to is replaced. Where
+ * the folder allows no new file but the target is a writable file, the stream
+ * writes into the target itself, once the whole serialisation is ready.
+ * Open fails, touching nothing, when neither is possible (also for a target
+ * that exists and is not writable). After a failed write, closing or
+ * releasing the stream leaves the target as it was and removes the temporary
+ * file; so does releasing an open stream without closing it. */
+KS_API KsWriteStreamRef KsWriteStreamCreateWithFile(KsAllocatorRef alloc, KsURLRef url);
+KS_API KsBoolean KsWriteStreamOpen(KsWriteStreamRef stream);
+KS_API void KsWriteStreamClose(KsWriteStreamRef stream);
+
+/* --- data ---------------------------------------------------------------- */
+
+/* A data object holding a copy of count bytes (count 0 gives empty data). */
+KS_API KsDataRef KsDataCreate(KsAllocatorRef alloc, const uint8_t *bytes, int32_t count);
+KS_API int32_t KsDataGetLength(KsDataRef data);
+KS_API const uint8_t *KsDataGetBytePtr(KsDataRef data);
+
+/* --- property lists ------------------------------------------------------ */
+
+/* Reads the rest of an open read stream (length 0; a positive length reads at
+ * most that many bytes), recognises the serialisation by its content (binary
+ * by its "bplist" header, else XML) and returns the list. On success *format
+ * receives the serialisation code and *error NULL; on failure the result is
+ * NULL, *format is left unchanged and *error receives a message in English
+ * (the caller releases it). options are accepted and change nothing. format
+ * and error may be NULL. */
+KS_API KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef alloc,
+                                                        KsReadStreamRef stream,
+                                                        int32_t length, uint32_t options,
+                                                        int32_t *format,
+                                                        KsStringRef *error);
+
+/* Parses XML text; error as above. Bad XML gets a message that names the line
+ * and column and what was wrong. */
+KS_API KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef alloc, KsDataRef data,
+                                                         uint32_t options,
+                                                         KsStringRef *error);
+
+/* The standard XML text of the list, UTF-8, ending in a newline. */
+KS_API KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef alloc, KsPropertyListRef list);
+
+/* True for every list the runtime built, for both serialisation codes; false
+ * for NULL, an object that is not a value, or an unknown code. */
+KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
+
+/* Writes the list to an open write stream in the given serialisation. Returns
+ * the byte count written, or a negative number for an unknown format code, a
+ * stream that is not open, or an I/O error (the stream then discards its
+ * output). The program passes NULL for error; when it is not NULL it
+ * receives NULL on success and a message on failure. */
+KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream,
+                                           int32_t format, KsStringRef *error);
+
+/* --- every object -------------------------------------------------------- */
+
+/* Gives an object back; NULL does nothing. */
+KS_API void KsRelease(KsRef object);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESTRUNE_H */

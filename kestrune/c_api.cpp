@@ -1,0 +1,348 @@
+// The 18 exported functions. Each one catches everything, so no exception
+// crosses into the C caller; running out of memory reads as a failure.
+#include "Kestrune.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "binary_reader.h"
+#include "binary_writer.h"
+#include "objects.h"
+#include "utf.h"
+#include "xml_reader.h"
+#include "xml_writer.h"
+
+using namespace kestrune;
+
+namespace {
+
+template <typename T>
+T *as(KsRef ref, KsKind kind)
+{
+    return ref != nullptr && ref->kind == kind ? static_cast<T *>(ref) : nullptr;
+}
+
+// Strings and data made by the caller are property-list values too.
+bool valueOf(KsRef ref, Node &out)
+{
+    if (ref == nullptr)
+        return false;
+    switch (ref->kind) {
+    case KsKind::PropertyList:
+        out = static_cast<PropertyListObject *>(ref)->doc->root;
+        return true;
+    case KsKind::String: {
+        const std::string &s = static_cast<StringObject *>(ref)->text;
+        if (s.size() > UINT32_MAX)
+            return false;
+        out = Node::bytesOf(Type::String, s.data(), uint32_t(s.size()));
+        return true;
+    }
+    case KsKind::Data: {
+        const Buffer &b = static_cast<DataObject *>(ref)->bytes;
+        if (b.size() > UINT32_MAX)
+            return false;
+        out = Node::bytesOf(Type::Data, b.data(), uint32_t(b.size()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void setError(KsStringRef *error, std::string message)
+{
+    if (error == nullptr)
+        return;
+    try {
+        *error = new StringObject(std::move(message));
+    } catch (...) {
+        *error = nullptr;
+    }
+}
+
+// Reads text that is either serialisation; the document keeps `owner`, the
+// buffer that holds text, alive.
+KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool allowBinary,
+                        int32_t *format, KsStringRef *error)
+{
+    auto doc = std::make_shared<Document>();
+    doc->keep(std::move(owner));
+    std::string message;
+    const bool binary = allowBinary && looksBinary(text);
+    const bool ok = binary ? readBinary(text, *doc, message) : readXml(text, *doc, message);
+    if (!ok) {
+        setError(error, std::move(message));
+        return nullptr;
+    }
+    auto *list = new PropertyListObject(std::move(doc));
+    if (format != nullptr)
+        *format = binary ? KS_FORMAT_BINARY : KS_FORMAT_XML;
+    if (error != nullptr)
+        *error = nullptr;
+    return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+KsStringRef KsStringCreateWithCString(KsAllocatorRef, const char *bytes, uint32_t encoding)
+{
+    if (bytes == nullptr || encoding != KS_STRING_ENCODING_UTF8)
+        return nullptr;
+    try {
+        std::string_view s(bytes);
+        if (!isValidUtf8(s))
+            return nullptr;
+        return new StringObject(std::string(s));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KsBoolean KsStringGetCString(KsStringRef string, char *buffer, int32_t capacity, uint32_t encoding)
+{
+    if (buffer == nullptr || capacity <= 0 || encoding != KS_STRING_ENCODING_UTF8)
+        return 0;
+    std::string_view text;
+    if (auto *s = as<StringObject>(string, KsKind::String)) {
+        text = s->text;
+    } else {
+        Node n;
+        if (!valueOf(string, n) || n.type != Type::String)
+            return 0;
+        text = n.text();
+    }
+    if (text.size() >= size_t(capacity))
+        return 0;
+    if (!text.empty())
+        std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return 1;
+}
+
+KsURLRef KsURLCreateWithFileSystemPath(KsAllocatorRef, KsStringRef path, uint32_t pathStyle, KsBoolean)
+{
+    auto *s = as<StringObject>(path, KsKind::String);
+    if (s == nullptr || s->text.empty() ||
+        (pathStyle != KS_PATH_STYLE_POSIX && pathStyle != KS_PATH_STYLE_NATIVE))
+        return nullptr;
+    try {
+        std::string p = s->text;
+        if (p.find('\0') != std::string::npos)
+            return nullptr;
+        if (p[0] != '/') {
+            std::string cwd(PATH_MAX, '\0');
+            if (getcwd(cwd.data(), cwd.size()) == nullptr)
+                return nullptr;
+            cwd.resize(std::strlen(cwd.c_str()));
+            p = cwd + (cwd.back() == '/' ? "" : "/") + p;
+        }
+        return new URLObject(std::move(p));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KsReadStreamRef KsReadStreamCreateWithFile(KsAllocatorRef, KsURLRef url)
+{
+    auto *u = as<URLObject>(url, KsKind::URL);
+    if (u == nullptr)
+        return nullptr;
+    try {
+        return new ReadStreamObject(u->path);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KsWriteStreamRef KsWriteStreamCreateWithFile(KsAllocatorRef, KsURLRef url)
+{
+    auto *u = as<URLObject>(url, KsKind::URL);
+    if (u == nullptr)
+        return nullptr;
+    try {
+        return new WriteStreamObject(u->path);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KsBoolean KsReadStreamOpen(KsReadStreamRef stream)
+{
+    auto *s = as<ReadStreamObject>(stream, KsKind::ReadStream);
+    return s != nullptr && s->file.open() ? 1 : 0;
+}
+
+KsBoolean KsWriteStreamOpen(KsWriteStreamRef stream)
+{
+    auto *s = as<WriteStreamObject>(stream, KsKind::WriteStream);
+    try {
+        return s != nullptr && s->file.open() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void KsReadStreamClose(KsReadStreamRef stream)
+{
+    if (auto *s = as<ReadStreamObject>(stream, KsKind::ReadStream))
+        s->file.close();
+}
+
+void KsWriteStreamClose(KsWriteStreamRef stream)
+{
+    if (auto *s = as<WriteStreamObject>(stream, KsKind::WriteStream))
+        s->file.close();
+}
+
+KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef stream, int32_t length,
+                                                 uint32_t, int32_t *format, KsStringRef *error)
+{
+    auto *s = as<ReadStreamObject>(stream, KsKind::ReadStream);
+    try {
+        if (s == nullptr || !s->file.isOpen()) {
+            setError(error, "The stream is not open for reading.");
+            return nullptr;
+        }
+        if (length < 0) {
+            setError(error, "The length to read is negative.");
+            return nullptr;
+        }
+        std::string message;
+        std::shared_ptr<Buffer> bytes = s->file.read(size_t(length), message);
+        if (!bytes) {
+            setError(error, std::move(message));
+            return nullptr;
+        }
+        if (bytes->size() == 0) {
+            setError(error, "The file is empty.");
+            return nullptr;
+        }
+        std::string_view text(bytes->data(), bytes->size());
+        return parse(text, std::move(bytes), true, format, error);
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return nullptr;
+    }
+}
+
+KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef, KsDataRef data, uint32_t, KsStringRef *error)
+{
+    auto *d = as<DataObject>(data, KsKind::Data);
+    if (d == nullptr) {
+        setError(error, "No XML data was given.");
+        return nullptr;
+    }
+    try {
+        // The list may point into the data's bytes, so it keeps the data alive.
+        retain(d);
+        std::shared_ptr<const void> owner(d, [](const void *p) {
+            release(const_cast<KsObject *>(static_cast<const KsObject *>(p)));
+        });
+        std::string_view text(d->bytes.data(), d->bytes.size());
+        return parse(text, std::move(owner), false, nullptr, error);
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return nullptr;
+    }
+}
+
+KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef, KsPropertyListRef list)
+{
+    Node root;
+    if (!valueOf(list, root))
+        return nullptr;
+    try {
+        Buffer out;
+        if (!writeXml(root, out))
+            return nullptr;
+        return new DataObject(std::move(out));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format)
+{
+    Node root;
+    // Every list the runtime holds can be written in both serialisations.
+    return valueOf(list, root) && (format == KS_FORMAT_XML || format == KS_FORMAT_BINARY) ? 1 : 0;
+}
+
+int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream, int32_t format,
+                                    KsStringRef *error)
+{
+    auto *s = as<WriteStreamObject>(stream, KsKind::WriteStream);
+    Node root;
+    try {
+        if (!valueOf(list, root)) {
+            setError(error, "No property list was given.");
+            return -1;
+        }
+        if (s == nullptr || !s->file.isOpen()) {
+            setError(error, "The stream is not open for writing.");
+            return -1;
+        }
+        if (format != KS_FORMAT_XML && format != KS_FORMAT_BINARY) {
+            setError(error, "Unknown serialisation code " + std::to_string(format) + ".");
+            return -1;
+        }
+        Buffer out;
+        if (!(format == KS_FORMAT_XML ? writeXml(root, out) : writeBinary(root, out))) {
+            setError(error, "The property list is too large to write.");
+            return -1;
+        }
+        std::string message;
+        if (!s->file.write(out.data(), out.size(), message)) {
+            setError(error, std::move(message));
+            return -1;
+        }
+        if (error != nullptr)
+            *error = nullptr;
+        return int32_t(out.size());
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return -1;
+    }
+}
+
+KsDataRef KsDataCreate(KsAllocatorRef, const uint8_t *bytes, int32_t count)
+{
+    if (count < 0 || (count > 0 && bytes == nullptr))
+        return nullptr;
+    try {
+        Buffer b;
+        b.reserve(size_t(count) + 1);
+        b.append(reinterpret_cast<const char *>(bytes), size_t(count));
+        return new DataObject(std::move(b));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int32_t KsDataGetLength(KsDataRef data)
+{
+    Node n;
+    if (!valueOf(data, n) || n.type != Type::Data || n.size > INT32_MAX)
+        return 0;
+    return int32_t(n.size);
+}
+
+const uint8_t *KsDataGetBytePtr(KsDataRef data)
+{
+    Node n;
+    if (!valueOf(data, n) || n.type != Type::Data)
+        return nullptr;
+    return reinterpret_cast<const uint8_t *>(n.bytes);
+}
+
+void KsRelease(KsRef object)
+{
+    release(object);
+}
+
+}  // extern "C"

@@ -1,0 +1,695 @@
+#include "xml_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "base64.h"
+#include "dates.h"
+#include "utf.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxCount = UINT32_MAX;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Quotes a piece of the input for a message, shortened and without control
+// characters, so a message stays one readable line.
+std::string quoted(std::string_view s)
+{
+    std::string q = "\"";
+    size_t shown = 0;
+    for (size_t k = 0; k < s.size(); ++k) {
+        auto c = static_cast<unsigned char>(s[k]);
+        if (shown >= 40 && (c & 0xC0) != 0x80) {
+            q += "...";
+            break;
+        }
+        q += c < 0x20 ? '?' : char(c);
+        if ((c & 0xC0) != 0x80)
+            ++shown;
+    }
+    q += '"';
+    return q;
+}
+
+class Failure {};
+
+enum class Frame : uint8_t { Plist, Array, Dict };
+
+struct Open {
+    Frame kind;
+    size_t start;         // first child on the value stack
+    const char *tag;      // where the start tag began, for messages
+};
+
+class XmlReader {
+public:
+    XmlReader(std::string_view text, Document &doc)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc)
+    {
+    }
+
+    bool run(std::string &error)
+    {
+        try {
+            parseDocument();
+            return true;
+        } catch (const Failure &) {
+            error = message();
+            return false;
+        }
+    }
+
+private:
+    // --- errors -----------------------------------------------------------
+
+    [[noreturn]] void fail(const char *at, std::string what)
+    {
+        errorAt_ = at;
+        error_ = std::move(what);
+        throw Failure();
+    }
+
+    std::string message() const
+    {
+        size_t line = 1, column = 1;
+        for (const char *q = begin_; q < errorAt_ && q < end_; ++q) {
+            if (*q == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        return "XML error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+               ": " + error_ + ".";
+    }
+
+    [[noreturn]] void truncated(const char *what)
+    {
+        fail(end_, std::string("unexpected end of the document ") + what);
+    }
+
+    // --- low-level scanning -------------------------------------------------
+
+    bool startsWith(std::string_view s) const
+    {
+        return size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+    }
+
+    void skipSpace()
+    {
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+    }
+
+    // Moves past the next occurrence of `terminator`.
+    void skipPast(std::string_view terminator, const char *what)
+    {
+        std::string_view rest(p_, size_t(end_ - p_));
+        size_t at = rest.find(terminator);
+        if (at == std::string_view::npos)
+            truncated(what);
+        p_ += at + terminator.size();
+    }
+
+    // Skips white space, comments and processing instructions between elements.
+    void skipMisc()
+    {
+        for (;;) {
+            skipSpace();
+            if (startsWith("<!--")) {
+                p_ += 4;
+                skipPast("-->", "inside a comment");
+            } else if (startsWith("<?")) {
+                p_ += 2;
+                skipPast("?>", "inside a processing instruction");
+            } else {
+                return;
+            }
+        }
+    }
+
+    void skipDoctype()
+    {
+        // <!DOCTYPE name [PUBLIC "id" "uri" | SYSTEM "uri"] [[ internal subset ]]>
+        // Declarations in the internal subset are skipped, never used: an
+        // entity declared there stays undefined.
+        p_ += 9;
+        while (p_ < end_ && *p_ != '>' && *p_ != '[') {
+            if (*p_ == '"' || *p_ == '\'') {
+                const char *close = static_cast<const char *>(std::memchr(p_ + 1, *p_, size_t(end_ - p_ - 1)));
+                if (close == nullptr)
+                    truncated("inside the DOCTYPE");
+                p_ = close;
+            }
+            ++p_;
+        }
+        if (p_ < end_ && *p_ == '[') {
+            ++p_;
+            while (p_ < end_ && *p_ != ']') {
+                if (*p_ == '"' || *p_ == '\'') {
+                    const char *close = static_cast<const char *>(std::memchr(p_ + 1, *p_, size_t(end_ - p_ - 1)));
+                    if (close == nullptr)
+                        truncated("inside the DOCTYPE");
+                    p_ = close + 1;
+                } else if (startsWith("<!--")) {
+                    p_ += 4;
+                    skipPast("-->", "inside a comment");
+                } else {
+                    ++p_;
+                }
+            }
+            if (p_ == end_)
+                truncated("inside the DOCTYPE");
+            ++p_;
+            skipSpace();
+        }
+        if (p_ == end_)
+            truncated("inside the DOCTYPE");
+        if (*p_ != '>')
+            fail(p_, "malformed DOCTYPE");
+        ++p_;
+    }
+
+    struct Tag {
+        std::string_view name;
+        const char *at;
+        bool empty;  // <name/>
+    };
+
+    // Reads a start tag; p_ is at '<'.
+    Tag startTag()
+    {
+        Tag t{{}, p_, false};
+        ++p_;
+        const char *n = p_;
+        while (p_ < end_ && !isSpace(*p_) && *p_ != '/' && *p_ != '>' && *p_ != '<')
+            ++p_;
+        t.name = std::string_view(n, size_t(p_ - n));
+        if (t.name.empty())
+            fail(t.at, "malformed tag");
+        for (;;) {
+            skipSpace();
+            if (p_ == end_)
+                truncated("inside a tag");
+            if (*p_ == '>') {
+                ++p_;
+                return t;
+            }
+            if (*p_ == '/') {
+                if (p_ + 1 >= end_)
+                    truncated("inside a tag");
+                if (p_[1] != '>')
+                    fail(p_, "malformed tag <" + std::string(t.name) + ">");
+                p_ += 2;
+                t.empty = true;
+                return t;
+            }
+            // An attribute: name = "value". Attributes change nothing.
+            const char *a = p_;
+            while (p_ < end_ && !isSpace(*p_) && *p_ != '=' && *p_ != '>' && *p_ != '/')
+                ++p_;
+            if (p_ == a)
+                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+            skipSpace();
+            if (p_ == end_)
+                truncated("inside a tag");
+            if (*p_ != '=')
+                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+            ++p_;
+            skipSpace();
+            if (p_ == end_)
+                truncated("inside a tag");
+            if (*p_ != '"' && *p_ != '\'')
+                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+            const char *close = static_cast<const char *>(std::memchr(p_ + 1, *p_, size_t(end_ - p_ - 1)));
+            if (close == nullptr)
+                truncated("inside a tag");
+            p_ = close + 1;
+        }
+    }
+
+    // Reads an end tag </name>; p_ is at '<'. Returns its name.
+    std::string_view endTag(const char *&at)
+    {
+        at = p_;
+        p_ += 2;
+        const char *n = p_;
+        while (p_ < end_ && !isSpace(*p_) && *p_ != '>' && *p_ != '<')
+            ++p_;
+        std::string_view name(n, size_t(p_ - n));
+        skipSpace();
+        if (p_ == end_)
+            truncated("inside an end tag");
+        if (*p_ != '>' || name.empty())
+            fail(at, "malformed end tag");
+        ++p_;
+        return name;
+    }
+
+    void expectEndTag(std::string_view name)
+    {
+        const char *at;
+        std::string_view found = endTag(at);
+        if (found != name)
+            fail(at, "mismatched end tag </" + std::string(found) + ">, expected </" +
+                         std::string(name) + ">");
+    }
+
+    // --- character data -------------------------------------------------------
+
+    void entity(std::string &out)
+    {
+        const char *at = p_;
+        ++p_;
+        const char *semi = p_;
+        while (semi < end_ && semi - p_ < 32 && *semi != ';' && *semi != '<' && *semi != '&' &&
+               !isSpace(*semi))
+            ++semi;
+        if (semi == end_)
+            truncated("inside an entity reference");
+        if (*semi != ';')
+            fail(at, "malformed entity reference");
+        std::string_view name(p_, size_t(semi - p_));
+        p_ = semi + 1;
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (!name.empty() && name[0] == '#') {
+            uint32_t cp = 0;
+            std::string_view digits = name.substr(1);
+            int base = 10;
+            if (!digits.empty() && digits[0] == 'x') {
+                base = 16;
+                digits.remove_prefix(1);
+            }
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, base);
+            if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
+                cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                fail(at, "invalid character reference &" + std::string(name) + ";");
+            char buf[4];
+            out.append(buf, encodeUtf8(cp, buf));
+        } else {
+            fail(at, "undefined entity &" + std::string(name) + ";");
+        }
+    }
+
+    // Appends text up to `stop` (exclusive), decoding references and turning
+    // CR and CR LF into LF as XML parsing does.
+    void appendText(const char *stop, std::string &out)
+    {
+        while (p_ < stop) {
+            const char *q = p_;
+            while (q < stop && *q != '&' && *q != '\r')
+                ++q;
+            out.append(p_, size_t(q - p_));
+            p_ = q;
+            if (p_ == stop)
+                return;
+            if (*p_ == '\r') {
+                out += '\n';
+                ++p_;
+                if (p_ < end_ && *p_ == '\n')
+                    ++p_;
+            } else {
+                entity(out);
+            }
+        }
+    }
+
+    // The character data of a leaf element up to its end tag, which is
+    // consumed. The result points into the input when nothing had to be
+    // decoded, else into scratch_.
+    std::string_view content(std::string_view name)
+    {
+        const char *start = p_;
+        const char *lt = static_cast<const char *>(std::memchr(p_, '<', size_t(end_ - p_)));
+        if (lt == nullptr)
+            truncated(("inside <" + std::string(name) + ">").c_str());
+        size_t n = size_t(lt - start);
+        if (std::memchr(start, '&', n) == nullptr && std::memchr(start, '\r', n) == nullptr &&
+            lt + 1 < end_ && lt[1] == '/') {
+            p_ = lt;
+            expectEndTag(name);
+            return {start, n};
+        }
+        scratch_.clear();
+        for (;;) {
+            lt = static_cast<const char *>(std::memchr(p_, '<', size_t(end_ - p_)));
+            if (lt == nullptr)
+                truncated(("inside <" + std::string(name) + ">").c_str());
+            appendText(lt, scratch_);
+            p_ = lt;
+            if (startsWith("</")) {
+                expectEndTag(name);
+                return scratch_;
+            }
+            if (startsWith("<![CDATA[")) {
+                p_ += 9;
+                std::string_view rest(p_, size_t(end_ - p_));
+                size_t close = rest.find("]]>");
+                if (close == std::string_view::npos)
+                    truncated("inside a CDATA section");
+                for (const char *q = p_; q < p_ + close; ++q) {
+                    if (*q == '\r') {
+                        scratch_ += '\n';
+                        if (q + 1 < p_ + close && q[1] == '\n')
+                            ++q;
+                    } else {
+                        scratch_ += *q;
+                    }
+                }
+                p_ += close + 3;
+            } else if (startsWith("<!--")) {
+                p_ += 4;
+                skipPast("-->", "inside a comment");
+            } else if (startsWith("<?")) {
+                p_ += 2;
+                skipPast("?>", "inside a processing instruction");
+            } else {
+                const char *at = p_;
+                Tag t = startTag();
+                fail(at, "unexpected element <" + std::string(t.name) + "> inside <" +
+                             std::string(name) + ">");
+            }
+        }
+    }
+
+    // --- values -----------------------------------------------------------------
+
+    Node stringNode(std::string_view s, const char *at)
+    {
+        if (s.size() > kMaxCount)
+            fail(at, "string too long");
+        // Text that needed no decoding stays in the input, which the document keeps.
+        const char *bytes = s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
+        return Node::bytesOf(Type::String, bytes, uint32_t(s.size()));
+    }
+
+    Node integerNode(std::string_view raw, const char *at)
+    {
+        std::string_view s = trim(raw);
+        bool negative = false;
+        if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+            negative = s[0] == '-';
+            s.remove_prefix(1);
+        }
+        int base = 10;
+        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+            base = 16;
+            s.remove_prefix(2);
+        }
+        uint64_t magnitude = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+        if (s.empty() || r.ptr != s.data() + s.size() ||
+            (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+            fail(at, "malformed integer " + quoted(raw));
+        if (r.ec == std::errc::result_out_of_range)
+            fail(at, "integer out of range " + quoted(raw));
+        if (negative) {
+            if (magnitude > uint64_t(INT64_MAX) + 1)
+                fail(at, "integer out of range " + quoted(raw));
+            return Node::integer(int64_t(0 - magnitude));
+        }
+        return Node::unsignedInteger(magnitude);
+    }
+
+    Node realNode(std::string_view raw, const char *at)
+    {
+        std::string_view s = trim(raw);
+        if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+')
+            s.remove_prefix(1);
+        double d = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (s.empty() || r.ptr != s.data() + s.size() ||
+            (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+            fail(at, "malformed real " + quoted(raw));
+        if (r.ec == std::errc::result_out_of_range)
+            fail(at, "real out of range " + quoted(raw));
+        return Node::real(d);
+    }
+
+    Node dateNode(std::string_view raw, const char *at)
+    {
+        double seconds = 0;
+        switch (parseDate(trim(raw), seconds)) {
+        case DateParse::Ok:
+            return Node::date(seconds);
+        case DateParse::OutOfRange:
+            fail(at, "date out of range " + quoted(raw));
+        case DateParse::Malformed:
+            break;
+        }
+        fail(at, "malformed date " + quoted(raw) + " (expected YYYY-MM-DDTHH:MM:SSZ)");
+    }
+
+    Node dataNode(std::string_view raw, const char *at)
+    {
+        auto *out = reinterpret_cast<unsigned char *>(doc_.arena.allocateBytes(raw.size() / 4 * 3 + 3));
+        ptrdiff_t n = base64Decode(raw, out);
+        if (n < 0)
+            fail(at, "malformed base64 data");
+        if (size_t(n) > kMaxCount)
+            fail(at, "data too long");
+        return Node::bytesOf(Type::Data, reinterpret_cast<const char *>(out), uint32_t(n));
+    }
+
+    void expectNoContent(const Tag &t)
+    {
+        if (t.empty)
+            return;
+        std::string_view s = content(t.name);
+        if (!trim(s).empty())
+            fail(t.at, "unexpected text inside <" + std::string(t.name) + ">");
+    }
+
+    // Handles one value element whose start tag has been read. Leaves push
+    // their node; containers push a frame (or their empty node).
+    void valueElement(const Tag &t)
+    {
+        std::string_view n = t.name;
+        auto text = [&]() -> std::string_view { return t.empty ? std::string_view() : content(n); };
+        if (n == "string") {
+            values_.push_back(stringNode(text(), t.at));
+        } else if (n == "integer") {
+            values_.push_back(integerNode(text(), t.at));
+        } else if (n == "real") {
+            values_.push_back(realNode(text(), t.at));
+        } else if (n == "true" || n == "false") {
+            expectNoContent(t);
+            values_.push_back(Node::boolean(n == "true"));
+        } else if (n == "date") {
+            values_.push_back(dateNode(text(), t.at));
+        } else if (n == "data") {
+            values_.push_back(dataNode(text(), t.at));
+        } else if (n == "array" || n == "dict") {
+            Type type = n == "array" ? Type::Array : Type::Dict;
+            if (t.empty) {
+                values_.push_back(Node::container(type, nullptr, 0));
+                return;
+            }
+            if (depth_ >= kMaxDepth)
+                fail(t.at, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+            ++depth_;
+            open_.push_back({type == Type::Array ? Frame::Array : Frame::Dict, values_.size(), t.at});
+        } else if (n == "key") {
+            fail(t.at, "<key> outside a <dict>");
+        } else if (n == "plist") {
+            fail(t.at, "<plist> inside a value");
+        } else {
+            fail(t.at, "unknown element <" + std::string(n) + ">");
+        }
+    }
+
+    void closeArray(const Open &o)
+    {
+        size_t count = values_.size() - o.start;
+        if (count > kMaxCount)
+            fail(o.tag, "array too long");
+        Node *items = doc_.arena.allocateNodes(count);
+        if (count != 0)
+            std::memcpy(static_cast<void *>(items), values_.data() + o.start, count * sizeof(Node));
+        values_.resize(o.start);
+        values_.push_back(Node::container(Type::Array, items, uint32_t(count)));
+    }
+
+    void closeDict(const Open &o, const char *endAt)
+    {
+        size_t count = values_.size() - o.start;
+        size_t pairs = count / 2;
+        if (count % 2 != 0)
+            fail(endAt, "key " + quoted(values_.back().text()) + " has no value");
+        const Node *kv = values_.data() + o.start;
+        const char *const *positions = keyAt_.data() + (keyAt_.size() - pairs);
+        // Keeping either of two equal keys would lose data.
+        if (pairs <= 16) {
+            for (size_t a = 1; a < pairs; ++a)
+                for (size_t b = 0; b < a; ++b)
+                    if (kv[2 * a].text() == kv[2 * b].text())
+                        fail(positions[a], "duplicate key " + quoted(kv[2 * a].text()));
+        } else {
+            std::unordered_set<std::string_view> seen;
+            seen.reserve(pairs);
+            for (size_t a = 0; a < pairs; ++a)
+                if (!seen.insert(kv[2 * a].text()).second)
+                    fail(positions[a], "duplicate key " + quoted(kv[2 * a].text()));
+        }
+        if (pairs > kMaxCount)
+            fail(o.tag, "dictionary too long");
+        keyAt_.resize(keyAt_.size() - pairs);
+        Node result;
+        if (pairs == 1 && kv[0].text() == kUidKey && kv[1].type == Type::Integer &&
+            (kv[1].isUnsigned || kv[1].i >= 0)) {
+            result = Node::uid(kv[1].u);
+        } else {
+            Node *items = doc_.arena.allocateNodes(count);
+            std::memcpy(static_cast<void *>(items), kv, count * sizeof(Node));
+            result = Node::container(Type::Dict, items, uint32_t(pairs));
+        }
+        values_.resize(o.start);
+        values_.push_back(result);
+    }
+
+    static std::string_view frameName(Frame f)
+    {
+        return f == Frame::Plist ? "plist" : f == Frame::Array ? "array" : "dict";
+    }
+
+    // Reads elements until the outermost open element is closed.
+    void elements()
+    {
+        while (!open_.empty()) {
+            skipMisc();
+            const Open &o = open_.back();
+            if (p_ == end_)
+                fail(end_, "unexpected end of the document: <" + std::string(frameName(o.kind)) +
+                               "> is not closed");
+            if (*p_ != '<')
+                fail(p_, "text outside elements");
+            if (startsWith("</")) {
+                const char *at;
+                std::string_view name = endTag(at);
+                if (name != frameName(o.kind))
+                    fail(at, "mismatched end tag </" + std::string(name) + ">, expected </" +
+                                 std::string(frameName(o.kind)) + ">");
+                Open done = o;
+                open_.pop_back();
+                if (done.kind == Frame::Plist) {
+                    if (values_.empty())
+                        fail(at, "<plist> contains no value");
+                } else {
+                    --depth_;
+                    if (done.kind == Frame::Array)
+                        closeArray(done);
+                    else
+                        closeDict(done, at);
+                }
+                continue;
+            }
+            if (startsWith("<!"))
+                fail(p_, "unexpected markup declaration");
+            Tag t = startTag();
+            size_t children = values_.size() - o.start;
+            if (o.kind == Frame::Dict && children % 2 == 0) {
+                if (t.name != "key")
+                    fail(t.at, "expected <key> in <dict>, found <" + std::string(t.name) + ">");
+                keyAt_.push_back(t.at);
+                values_.push_back(stringNode(t.empty ? std::string_view() : content(t.name), t.at));
+                continue;
+            }
+            if (o.kind == Frame::Dict && t.name == "key")
+                fail(t.at, "key " + quoted(values_.back().text()) + " has no value");
+            if (o.kind == Frame::Plist && children != 0)
+                fail(t.at, "more than one top-level value");
+            valueElement(t);
+        }
+    }
+
+    void parseDocument()
+    {
+        std::string_view all(begin_, size_t(end_ - begin_));
+        size_t valid = validUtf8Prefix(all);
+        if (valid != all.size())
+            fail(begin_ + valid, "invalid UTF-8");
+        if (startsWith("\xEF\xBB\xBF"))
+            p_ += 3;
+        bool doctype = false;
+        for (;;) {
+            skipMisc();
+            if (p_ == end_)
+                fail(p_, begin_ == end_ ? "the document is empty" : "the document contains no property list");
+            if (startsWith("<!DOCTYPE")) {
+                if (doctype)
+                    fail(p_, "a second DOCTYPE");
+                doctype = true;
+                skipDoctype();
+                continue;
+            }
+            if (*p_ != '<')
+                fail(p_, "text outside elements");
+            if (startsWith("<!"))
+                fail(p_, "unexpected markup declaration");
+            break;
+        }
+        Tag root = startTag();
+        if (root.name == "plist") {
+            if (root.empty)
+                fail(root.at, "<plist> contains no value");
+            open_.push_back({Frame::Plist, 0, root.at});
+        } else {
+            // A bare value without the <plist> wrapper is read as the list.
+            valueElement(root);
+        }
+        elements();
+        skipMisc();
+        if (p_ != end_) {
+            if (*p_ == '<' && !startsWith("</"))
+                fail(p_, "more than one top-level value");
+            fail(p_, "text after the end of the document");
+        }
+        doc_.root = values_.front();
+    }
+
+    const char *begin_, *p_, *end_;
+    Document &doc_;
+    std::vector<Node> values_;
+    std::vector<Open> open_;
+    std::vector<const char *> keyAt_;
+    size_t depth_ = 0;
+    std::string scratch_;
+    const char *errorAt_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace
+
+bool readXml(std::string_view text, Document &doc, std::string &error)
+{
+    return XmlReader(text, doc).run(error);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,17 @@
+// Parses the XML text of a property list.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "values.h"
+
+namespace kestrune {
+
+// Builds the list in doc.root. Strings may point into text, so the caller
+// keeps text alive for as long as doc (Document::keep). On failure returns
+// false with a message naming the line, the column and the fault. Throws
+// std::bad_alloc.
+bool readXml(std::string_view text, Document &doc, std::string &error);
+
+}  // namespace kestrune

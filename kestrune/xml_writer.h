@@ -1,0 +1,14 @@
+// The standard XML text of a property list.
+#pragma once
+
+#include "buffer.h"
+#include "values.h"
+
+namespace kestrune {
+
+// Appends the whole document to out. Returns false, leaving out incomplete,
+// when the text would exceed what an int32_t length can count or the tree
+// holds a date that has no XML form. Throws std::bad_alloc.
+bool writeXml(const Node &root, Buffer &out);
+
+}  // namespace kestrune
