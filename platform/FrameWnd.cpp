@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -32,8 +33,12 @@ CFrameWnd::~CFrameWnd()
 {
     // Views are deleted with their windows below; they must not call back.
     m_pViewActive = nullptr;
+    // A view inside another view goes with its parent.
+    QList<QPointer<CView>> views;
     for (CView *view : findChildren<CView *>())
-        delete view;
+        views.append(view);
+    for (const QPointer<CView> &view : views)
+        delete view.data();
 }
 
 bool CFrameWnd::LoadFrame(unsigned resourceId, CCreateContext *context)

@@ -1,0 +1,190 @@
+// Start-up as the user meets it: the empty start document, the settings
+// key, the recent-file list, the translation file, the desktop registration.
+#include "AppHarness.h"
+#include "DocTemplate.h"
+#include "MainFrame.h"
+#include "Profile.h"
+#include "QuorvelDoc.h"
+#include "ResourceManager.h"
+#include "ShellRegistration.h"
+#include "TestFiles.h"
+#include "TestPrompt.h"
+#include "resource.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Startup, WithoutArgumentsShowsTheStartDocument)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started) << prompt.LastMessage().toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(run.Frame()->isVisible());
+    EXPECT_EQ(run.Frame()->windowTitle(), QStringLiteral("Veskora - Quorvel 1.0.2"));
+    EXPECT_EQ(run.Doc()->m_pszXml, nullptr);
+    EXPECT_TRUE(run.Doc()->GetPathName().isEmpty());
+    EXPECT_FALSE(run.Doc()->IsModified());
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_REPLACE})
+        EXPECT_FALSE(run.IsEnabled(id)) << id;
+    EXPECT_TRUE(run.IsEnabled(ID_FILE_OPEN));
+
+    // Opening a file enables what needs one.
+    ASSERT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.xml.plist"))), nullptr);
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_REPLACE})
+        EXPECT_TRUE(run.IsEnabled(id)) << id;
+}
+
+TEST(Startup, MenuBarComesFromTheResources)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    QStringList popups;
+    for (QAction *action : run.Frame()->menuBar()->actions())
+        popups << action->text();
+    EXPECT_EQ(popups, (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("查看"), QStringLiteral("帮助")}));
+    QAction *open = run.Frame()->CommandAction(ID_FILE_OPEN);
+    EXPECT_EQ(open->text(), QStringLiteral("打开...\tCtrl+O"));
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(open->statusTip(), QStringLiteral("打开文件"));
+    EXPECT_EQ(open->toolTip(), QStringLiteral("打开"));
+}
+
+TEST(Startup, OpenCommandAsksWithTheTemplatesFilter)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    prompt.fileNames.push_back(FixturePath(QStringLiteral("Settings.binary.plist")));
+    EXPECT_TRUE(run.Frame()->SendCommand(ID_FILE_OPEN));
+    ASSERT_EQ(prompt.dialogTitles.size(), 1);
+    EXPECT_EQ(prompt.dialogTitles[0], QStringLiteral("打开"));
+    EXPECT_EQ(prompt.dialogFilters[0], QStringLiteral("plist 文件 (*.plist);;所有文件 (*.*)"));
+    EXPECT_EQ(run.Doc()->m_nFormat, 200);
+    EXPECT_EQ(run.Frame()->windowTitle(), QStringLiteral("Settings.binary.plist - Quorvel 1.0.2"));
+}
+
+TEST(Startup, RecentFileListKeepsFourMostRecentFirst)
+{
+    QTemporaryDir scratch;
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = scratch.filePath(QStringLiteral("list%1.plist").arg(i));
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("Settings.xml.plist")), path));
+        files << path;
+    }
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        for (const QString &f : files)
+            ASSERT_NE(run.app->OpenDocumentFile(f), nullptr);
+        run.app->OpenDocumentFile(files[3]);  // again: moves to the top, no duplicate
+        const QStringList expected{files[3], files[5], files[4], files[2]};
+        EXPECT_EQ(run.app->GetRecentFileList()->Files(), expected);
+    }  // exit writes the list back
+    CProfile profile(QStringLiteral("Marbrook"), QStringLiteral("Quorvel"));
+    EXPECT_EQ(profile.GetString(QStringLiteral("Recent File List"), QStringLiteral("File1")), files[3]);
+    EXPECT_EQ(profile.GetString(QStringLiteral("Recent File List"), QStringLiteral("File4")), files[2]);
+    EXPECT_FALSE(profile.Contains(QStringLiteral("Recent File List"), QStringLiteral("File5")));
+
+    // The next start reads it, and the recent-file command opens the entry.
+    CTestPrompt prompt;
+    CAppHarness again;
+    ASSERT_TRUE(again.started);
+    EXPECT_EQ(again.app->GetRecentFileList()->GetCount(), 4);
+    EXPECT_TRUE(again.IsEnabled(ID_FILE_MRU_FILE1 + 3));
+    EXPECT_FALSE(again.IsEnabled(ID_FILE_MRU_FILE1 + 4));
+    EXPECT_TRUE(again.Frame()->SendCommand(ID_FILE_MRU_FILE1 + 1));
+    EXPECT_EQ(again.Doc()->GetPathName(), files[5]);
+}
+
+TEST(Startup, TranslationReplacesStringsAndMenusByNumber)
+{
+    // A stem of its own, so parallel tests never see this file.
+    const QString stem = QStringLiteral("QuorvelLangTest%1").arg(QCoreApplication::applicationPid());
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + stem + QStringLiteral(".lng");
+    ASSERT_TRUE(WriteFileBytes(path, QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<resource LANGID=\"0x409\">\n"
+        "  <string id=\"61440\" value=\"Open\"/>\n"
+        "  <menu id=\"128\">\n"
+        "    <popup caption=\"File\">\n"
+        "      <menuitem id=\"57601\" caption=\"Open...&#9;Ctrl+O\"/>\n"
+        "      <menuitem separator=\"1\"/>\n"
+        "      <menuitem id=\"57665\" caption=\"Exit\"/>\n"
+        "    </popup>\n"
+        "  </menu>\n"
+        "</resource>\n")));
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QFile::remove(path); SetTranslation(nullptr); }
+    } cleanup{path};
+
+    CQuorvelApp app;
+    EXPECT_FALSE(app.LoadLanguageFile(stem + QStringLiteral("-missing")));
+    EXPECT_EQ(Translation(), nullptr);
+    ASSERT_TRUE(app.LoadLanguageFile(stem));
+    EXPECT_EQ(LoadResString(AFX_IDS_OPENFILE), QStringLiteral("Open"));
+    EXPECT_EQ(LoadResString(AFX_IDS_SAVEFILE), QStringLiteral("另存为"));  // not in the file: built in
+    const CMenuEntry *menu = LoadResMenu(IDR_MAINFRAME);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
+    EXPECT_EQ(menu->items[0].caption, QStringLiteral("File"));
+    ASSERT_EQ(menu->items[0].items.size(), 3u);
+    EXPECT_EQ(menu->items[0].items[0].caption, QStringLiteral("Open...\tCtrl+O"));
+    EXPECT_TRUE(menu->items[0].items[1].separator);
+
+    // A file that is not a resource file is ignored.
+    SetTranslation(nullptr);
+    ASSERT_TRUE(WriteFileBytes(path, QByteArrayLiteral("<resource><string")));
+    EXPECT_FALSE(app.LoadLanguageFile(stem));
+    EXPECT_EQ(LoadResString(AFX_IDS_OPENFILE), QStringLiteral("打开"));
+}
+
+TEST(Startup, RegistersTheFileTypeWithTheDesktopOnlyRewritingChanges)
+{
+    CTestPrompt prompt;
+    QString mimeFile, desktopFile;
+    {
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CShellFileType type;
+        type.mimeType = QStringLiteral("application/x-propertylist");
+        type.desktopId = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+        mimeFile = ShellMimePackagePath(type);
+        desktopFile = ShellDesktopEntryPath(type);
+    }
+    const QByteArray mime = ReadFileBytes(mimeFile);
+    EXPECT_TRUE(mime.contains("<comment>Property List File</comment>")) << mime.toStdString();
+    EXPECT_TRUE(mime.contains("<glob pattern=\"*.plist\"/>"));
+    const QByteArray desktop = ReadFileBytes(desktopFile);
+    EXPECT_TRUE(desktop.contains("MimeType=application/x-propertylist;"));
+    EXPECT_TRUE(desktop.contains(QCoreApplication::applicationFilePath().toUtf8()));
+    const QByteArray apps = ReadFileBytes(ShellMimeAppsPath());
+    EXPECT_TRUE(apps.contains("application/x-propertylist=" + QFileInfo(desktopFile).fileName().toUtf8() + ";"));
+
+    // A second start leaves unchanged files alone.
+    const QDateTime stamp = QFileInfo(mimeFile).lastModified();
+    { CAppHarness again; ASSERT_TRUE(again.started); }
+    EXPECT_EQ(QFileInfo(mimeFile).lastModified(), stamp);
+
+    // Another program that is the default stays the default.
+    ASSERT_TRUE(WriteFileBytes(ShellMimeAppsPath(), "[Default Applications]\napplication/x-propertylist=other.desktop;\n"));
+    { CAppHarness again; ASSERT_TRUE(again.started); }
+    EXPECT_EQ(ReadFileBytes(ShellMimeAppsPath()), QByteArray("[Default Applications]\napplication/x-propertylist=other.desktop;\n"));
+
+    // --unregister removes the program's entries and ends the start.
+    CAppHarness unregister({QStringLiteral("--unregister")});
+    EXPECT_FALSE(unregister.started);
+    EXPECT_EQ(unregister.app->m_nExitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(mimeFile));
+    EXPECT_FALSE(QFileInfo::exists(desktopFile));
+}
