@@ -1,0 +1,67 @@
+#include "TabControl.h"
+
+#include <QTabBar>
+
+CTabControl::CTabControl()
+{
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_onSelChange)
+            m_onSelChange(index);
+    });
+}
+
+bool CTabControl::Create(QWidget *parent, unsigned id)
+{
+    setParent(parent);
+    m_nID = id;
+    setIconSize(QSize(16, 16));
+    show();
+    return true;
+}
+
+void CTabControl::SetAppearance(int appearance)
+{
+    setDocumentMode(appearance == 3);
+    tabBar()->setDrawBase(appearance == 3);
+}
+
+void CTabControl::EnableHotTracking(bool on)
+{
+    // Tabs under the mouse get the style's hover look.
+    tabBar()->setAttribute(Qt::WA_Hover, on);
+    tabBar()->setMouseTracking(on);
+}
+
+void CTabControl::ShowIcons(bool on)
+{
+    m_bShowIcons = on;
+    applyIcons();
+}
+
+void CTabControl::SetIcons(std::vector<QPixmap> icons)
+{
+    m_icons = std::move(icons);
+    applyIcons();
+}
+
+int CTabControl::InsertItem(int index, const QString &caption, QWidget *window, int image)
+{
+    const int at = insertTab(index, window, caption);
+    m_itemImages.insert(m_itemImages.begin() + at, image);
+    applyIcons();
+    return at;
+}
+
+int CTabControl::GetItemImage(int index) const
+{
+    return index >= 0 && index < int(m_itemImages.size()) ? m_itemImages[size_t(index)] : -1;
+}
+
+void CTabControl::applyIcons()
+{
+    for (int i = 0; i < count() && i < int(m_itemImages.size()); ++i) {
+        const int image = m_itemImages[size_t(i)];
+        const bool has = m_bShowIcons && image >= 0 && image < int(m_icons.size());
+        setTabIcon(i, has ? QIcon(m_icons[size_t(image)]) : QIcon());
+    }
+}
