@@ -120,9 +120,10 @@ private:
     {
         out_.append("<data>\n");
         // Lines stay within 76 columns, a tab counting 8, as long as the
-        // indentation leaves room for 16 characters; deeper, lines are 16.
+        // indentation leaves room for one group of four characters; deeper
+        // than that, lines hold one group.
         long room = 76 - 8 * long(depth);
-        size_t perLine = room >= 16 ? size_t(room) / 4 * 4 : 16;
+        size_t perLine = room >= 4 ? size_t(room) / 4 * 4 : 4;
         size_t bytesPerLine = perLine / 4 * 3;
         const auto *p = reinterpret_cast<const unsigned char *>(n.bytes);
         for (size_t left = n.size; left > 0;) {
