@@ -567,7 +567,8 @@ private:
             result = Node::uid(kv[1].u);
         } else {
             Node *items = doc_.arena.allocateNodes(count);
-            std::memcpy(static_cast<void *>(items), kv, count * sizeof(Node));
+            if (count != 0)
+                std::memcpy(static_cast<void *>(items), kv, count * sizeof(Node));
             result = Node::container(Type::Dict, items, uint32_t(pairs));
         }
         values_.resize(o.start);
