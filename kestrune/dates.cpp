@@ -101,9 +101,16 @@ void formatDate(double seconds, char *out)
     out[19] = 'Z';
 }
 
-DateParse parseDate(std::string_view s, double &seconds)
+DateParse parseDate(std::string_view text, double &seconds)
 {
-    // YYYY-MM-DDTHH:MM:SS[.fff]Z
+    // YYYY-MM-DDTHH:MM:SS[.fff]Z. Some writers leave the year unpadded
+    // ("1-01-01T..."), so one to four year digits are read.
+    size_t dash = text.find('-');
+    if (dash == std::string_view::npos || dash < 1 || dash > 4)
+        return DateParse::Malformed;
+    std::string padded(4 - dash, '0');
+    padded += text;
+    std::string_view s = padded;
     if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
         s[16] != ':' || s.back() != 'Z')
         return DateParse::Malformed;
@@ -119,11 +126,9 @@ DateParse parseDate(std::string_view s, double &seconds)
         for (char c : f.substr(1))
             if (c < '0' || c > '9')
                 return DateParse::Malformed;
-        std::string text = "0";
-        text += f;
-        std::from_chars(text.data(), text.data() + text.size(), fraction);
-    } else if (s.size() != 20) {
-        return DateParse::Malformed;
+        std::string frac = "0";
+        frac += f;
+        std::from_chars(frac.data(), frac.data() + frac.size(), fraction);
     }
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
         hour > 23 || minute > 59 || second > 59)

@@ -16,7 +16,8 @@ void formatDate(double seconds, char *out);
 
 enum class DateParse { Ok, Malformed, OutOfRange };
 
-// Reads YYYY-MM-DDTHH:MM:SS, an optional fraction of a second, and Z.
+// Reads YYYY-MM-DDTHH:MM:SS (the year may have fewer digits), an optional
+// fraction of a second, and Z.
 DateParse parseDate(std::string_view text, double &seconds);
 
 }  // namespace kestrune
