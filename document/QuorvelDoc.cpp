@@ -1,9 +1,12 @@
 #include "QuorvelDoc.h"
 
 #include "KestruneRef.h"
+#include "QuorvelView.h"
+#include "XmlView.h"
 #include "UserPrompt.h"
 #include "resource.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,9 +113,59 @@ bool CQuorvelDoc::OnOpenDocument(const QString &path)
     return true;
 }
 
-bool CQuorvelDoc::OnSaveDocument(const QString &)
+bool CQuorvelDoc::OnSaveDocument(const QString &path)
 {
-    // Saving needs the editor's text; until the editor exists there is
-    // nothing to save from.
-    return false;
+    // The text saved is the editor's, as it is now; m_pszXml keeps what was
+    // opened.
+    auto *container = dynamic_cast<CQuorvelView *>(GetFirstView());
+    std::unique_ptr<char[]> text(container ? container->GetXmlText() : nullptr);
+    if (!text)
+        return false;
+    if (!CheckRuntime())
+        return false;
+
+    // Validation first: a text the runtime does not accept never reaches
+    // the file.
+    CKsRef list;
+    {
+        const size_t length = std::strlen(text.get());
+        if (length > size_t(INT32_MAX)) {
+            tell(QStringLiteral("Not a valid plist file."));
+            return false;
+        }
+        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.get()), int32_t(length)));
+        KsStringRef error = nullptr;
+        if (data)
+            list.reset(g_ks.KsPropertyListCreateFromXMLData(nullptr, data.get(), 0, &error));
+        CKsRef errorRef(error);
+        text.reset();
+        if (errorRef) {
+            tell(KsErrorText(errorRef.get()).value_or(QStringLiteral("Not a valid plist file.")));
+            return false;
+        }
+        if (!list) {
+            // Neither a list nor a reason: still nothing is written.
+            tell(QStringLiteral("Not a valid plist file."));
+            return false;
+        }
+    }
+
+    CKsRef string = KsPathString(path);
+    CKsRef url(string ? g_ks.KsURLCreateWithFileSystemPath(nullptr, string.get(), kPathStyle, false) : nullptr);
+    CKsRef stream(url ? g_ks.KsWriteStreamCreateWithFile(nullptr, url.get()) : nullptr);
+    if (!stream || !g_ks.KsWriteStreamOpen(stream.get())) {
+        tell(QStringLiteral("Can't open file for write."));
+        return false;
+    }
+    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), m_nFormat, nullptr);
+    g_ks.KsWriteStreamClose(stream.get());
+    if (written < 0) {
+        tell(QStringLiteral("Can't write to file."));
+        return false;
+    }
+    // What is on disk now is what the editor holds.
+    SetModifiedFlag(false);
+    if (auto *xmlView = container->GetXmlView())
+        xmlView->GetEditor()->SetSavePoint();
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include "UserPrompt.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame)
@@ -35,4 +36,10 @@ void CMainFrame::ShowWithSavedPlacement(int showCommand)
         show();
         break;
     }
+}
+
+bool CMainFrame::OpenUrl(const QString &url, int, const QString &)
+{
+    // The desktop picks the user's browser for the address.
+    return UserPrompt().OpenUrl(url);
 }

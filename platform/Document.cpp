@@ -112,10 +112,18 @@ bool CDocument::SaveModified()
     }
 }
 
+// A file is read-only when nobody may write it (the user marked it so) or
+// when this user may not.
+static bool isReadOnly(const QFileInfo &file)
+{
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !(file.permissions() & writeBits) || !file.isWritable();
+}
+
 bool CDocument::DoFileSave()
 {
     QFileInfo file(m_strPathName);
-    if (m_strPathName.isEmpty() || !file.exists() || !file.isWritable())
+    if (m_strPathName.isEmpty() || !file.exists() || isReadOnly(file))
         return DoSave(QString());
     return DoSave(m_strPathName);
 }

@@ -5,8 +5,15 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 CUserPrompt g_defaultPrompt;
@@ -55,6 +62,38 @@ std::optional<QColor> CUserPrompt::ChooseColor()
     if (!c.isValid())
         return std::nullopt;
     return c;
+}
+
+bool CUserPrompt::OpenUrl(const QString &url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+bool CUserPrompt::PrintDialog(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CUserPrompt::DefaultPrinter(QPrinter &printer)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return false;
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
+void CUserPrompt::PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown)
+{
+    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
+    auto *preview = dialog.findChild<QPrintPreviewWidget *>();
+    if (preview && pagesShown == 2)
+        preview->setViewMode(QPrintPreviewWidget::FacingPagesView);
+    dialog.exec();
+    if (preview)
+        pagesShown = preview->viewMode() == QPrintPreviewWidget::SinglePageView ? 1 : 2;
 }
 
 CUserPrompt &UserPrompt()

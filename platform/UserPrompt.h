@@ -5,8 +5,10 @@
 // been shown, and answer it, without a modal window blocking the run.
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 class CUserPrompt {
@@ -19,6 +21,16 @@ public:
     virtual QString GetOpenFileName(const QString &title, const QString &filter);
     virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath);
     virtual std::optional<QColor> ChooseColor();
+    // Hands an address to the desktop (the user's browser); false when
+    // nothing could open it.
+    virtual bool OpenUrl(const QString &url);
+    // The print dialog; false when the user cancels.
+    virtual bool PrintDialog(QPrinter &printer);
+    // Points printer at the default printer; false when there is none.
+    virtual bool DefaultPrinter(QPrinter &printer);
+    // The print preview: paint draws every page onto the printer it gets.
+    // pagesShown is the preview's page count (1 or 2), read and written back.
+    virtual void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown);
 };
 
 // The prompt in use; the default one shows real dialogs.

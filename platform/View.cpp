@@ -3,7 +3,11 @@
 #include "Document.h"
 #include "FrameWnd.h"
 
+#include "UserPrompt.h"
+#include "WinApp.h"
+
 #include <QPainter>
+#include <QPrinter>
 
 CView::CView() = default;
 
@@ -53,4 +57,40 @@ void CView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     OnDraw(&painter);
+}
+
+std::unique_ptr<QPrinter> CView::CreatePrinter()
+{
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+void CView::OnPrint(QPrinter &printer)
+{
+    // The plain view draws the page the way it draws itself.
+    QPainter painter(&printer);
+    OnDraw(&painter);
+}
+
+void CView::OnFilePrint()
+{
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    if (UserPrompt().PrintDialog(*printer))
+        OnPrint(*printer);
+}
+
+void CView::OnFilePrintDirect()
+{
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    if (UserPrompt().DefaultPrinter(*printer))
+        OnPrint(*printer);
+}
+
+void CView::OnFilePrintPreview()
+{
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    CWinApp *app = AfxGetApp();
+    int pages = app && app->m_nNumPreviewPages > 0 ? app->m_nNumPreviewPages : 1;
+    UserPrompt().PrintPreview(*printer, [this](QPrinter *p) { OnPrint(*p); }, pages);
+    if (app)
+        app->m_nNumPreviewPages = pages;
 }

@@ -4,10 +4,13 @@
 #include "CmdTarget.h"
 #include "Wnd.h"
 
+#include <memory>
+
 class CDocument;
 class CFrameWnd;
 class CSingleDocTemplate;
 class QPainter;
+class QPrinter;
 
 struct CCreateContext {
     const CRuntimeClass *m_pNewViewClass = nullptr;
@@ -37,7 +40,19 @@ public:
     // Called on the view that becomes (or stops being) the frame's active view.
     virtual void OnActivateView(bool activate, CView *activateView, CView *deactiveView);
 
+    // The framework's print commands: with the print dialog, straight to
+    // the default printer, and the print preview.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
 protected:
+    // The printer the view prints on; views that print something of their
+    // own return their own kind.
+    virtual std::unique_ptr<QPrinter> CreatePrinter();
+    // Prints every page onto printer.
+    virtual void OnPrint(QPrinter &printer);
+
     // Window creation; -1 fails it.
     virtual int OnCreate(CCreateContext *context);
     void paintEvent(QPaintEvent *event) override;

@@ -1,10 +1,143 @@
 #include "QuorvelView.h"
 
+#include "Bitmaps.h"
+#include "Document.h"
+#include "FrameWnd.h"
+#include "XmlView.h"
+#include "resource.h"
+
+#include <QResizeEvent>
+
 IMPLEMENT_DYNCREATE(CQuorvelView)
 
 CQuorvelView::CQuorvelView() = default;
-CQuorvelView::~CQuorvelView() = default;
+
+CQuorvelView::~CQuorvelView()
+{
+    m_wndTabControl.m_onSelChange = nullptr;
+}
+
+int CQuorvelView::OnCreate(CCreateContext *context)
+{
+    if (CView::OnCreate(context) == -1)
+        return -1;
+    m_wndTabControl.Create(this, IDC_TAB_CONTROL);
+    m_wndTabControl.setGeometry(rect());
+    m_wndTabControl.SetAppearance(3);
+    m_wndTabControl.EnableHotTracking(true);
+    m_wndTabControl.ShowIcons(true);
+    m_wndTabControl.SetIcons(SplitImageStrip(LoadResBitmap(IDB_TAB_ICONS), 16, 16));
+    m_wndTabControl.m_onSelChange = [this](int index) { onTabChanged(index); };
+    if (!AddView(RUNTIME_CLASS(CXmlView), QStringLiteral("XML 查看  "), 1))
+        return -1;
+    return 0;
+}
+
+bool CQuorvelView::AddView(const CRuntimeClass *viewClass, const QString &caption, int image)
+{
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = GetDocument();
+    context.m_pNewDocTemplate = GetDocument() ? GetDocument()->GetDocTemplate() : nullptr;
+
+    CObject *object = viewClass->CreateObject();
+    auto *view = dynamic_cast<CView *>(object);
+    if (!view) {
+        delete object;
+        return false;
+    }
+    const int n = m_wndTabControl.GetItemCount();
+    if (!view->Create(&m_wndTabControl, AFX_IDW_PANE_FIRST + unsigned(n), &context)) {
+        delete view;
+        return false;
+    }
+    // Inserting the first page selects it, which makes it the active view.
+    m_wndTabControl.InsertItem(n, caption, view, image);
+    return true;
+}
+
+void CQuorvelView::onTabChanged(int index)
+{
+    if (index < 0)
+        return;
+    if (CDocument *doc = GetDocument())
+        doc->UpdateFrameCounts();
+    if (CFrameWnd *frame = GetParentFrame())
+        if (auto *view = dynamic_cast<CView *>(m_wndTabControl.GetItemWindow(index)))
+            frame->SetActiveView(view, true);
+}
+
+void CQuorvelView::resizeEvent(QResizeEvent *event)
+{
+    CView::resizeEvent(event);
+    m_wndTabControl.setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void CQuorvelView::paintEvent(QPaintEvent *)
+{
+    // The tab control covers everything.
+}
 
 void CQuorvelView::OnDraw(QPainter *)
 {
+}
+
+CXmlView *CQuorvelView::GetXmlView() const
+{
+    return dynamic_cast<CXmlView *>(m_wndTabControl.GetItemWindow(0));
+}
+
+char *CQuorvelView::GetXmlText()
+{
+    CXmlView *view = GetXmlView();
+    return view ? view->GetEditor()->GetUtf8Text() : nullptr;
+}
+
+CScintillaWnd *CQuorvelView::editorForSearch(int flags)
+{
+    if (m_wndTabControl.GetSelectedIndex() != 0)
+        return nullptr;
+    CXmlView *view = GetXmlView();
+    if (!view)
+        return nullptr;
+    CScintillaWnd *editor = view->GetEditor();
+    editor->SetFindFlags(flags);
+    return editor;
+}
+
+bool CQuorvelView::FindInXml(const QString &text, int flags, int direction)
+{
+    CScintillaWnd *editor = editorForSearch(flags);
+    if (!editor)
+        return true;  // only the XML page can be searched
+    const QByteArray utf8 = text.toUtf8();
+    return direction == 1 ? editor->FindForward(utf8.constData()) : editor->FindBackward(utf8.constData());
+}
+
+bool CQuorvelView::ReplaceInXml(const QString &findText, const QString &replaceText, int flags, int direction)
+{
+    CScintillaWnd *editor = editorForSearch(flags);
+    if (!editor)
+        return true;
+    const QByteArray find = findText.toUtf8();
+    const QByteArray replace = replaceText.toUtf8();
+    const long start = editor->SelectionStart();
+    editor->ReplaceSelection(replace.constData());
+    if (direction == 1) {
+        // Go on after the text just put in, whatever its length, so no
+        // match right behind a shorter replacement is skipped.
+        editor->MoveCaret(editor->TargetEnd());
+        return editor->FindForward(find.constData());
+    }
+    editor->MoveCaret(start);
+    return editor->FindBackward(find.constData());
+}
+
+bool CQuorvelView::ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags)
+{
+    CScintillaWnd *editor = editorForSearch(flags);
+    if (!editor)
+        return true;
+    editor->ReplaceAllMatches(findText.toUtf8().constData(), replaceText.toUtf8().constData(), false);
+    return true;
 }

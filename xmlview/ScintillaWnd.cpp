@@ -408,6 +408,16 @@ long CScintillaWnd::SelectionEnd()
     return Send(Sci::SCI_GETSELECTIONEND);
 }
 
+long CScintillaWnd::TargetEnd()
+{
+    return Send(Sci::SCI_GETTARGETEND);
+}
+
+void CScintillaWnd::SetSavePoint()
+{
+    Send(Sci::SCI_SETSAVEPOINT);
+}
+
 long CScintillaWnd::SearchBoundEnd(bool withinSelection)
 {
     return withinSelection ? SelectionEnd() : Send(Sci::SCI_GETTEXTLENGTH);

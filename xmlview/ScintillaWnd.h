@@ -85,6 +85,10 @@ public:
     virtual long SelectionEnd();
     virtual int ReplaceAllMatches(const char *findText, const char *replaceText,
                                   bool withinSelection);
+    // Where the last replacement's text ends.
+    virtual long TargetEnd();
+    // The text as it is now counts as saved.
+    virtual void SetSavePoint();
 
     // The component's widget, null before Create: the view feeds it keys and
     // prints from it.

@@ -2,6 +2,8 @@
 
 #include "FrameworkIds.h"
 
+#include <QPrinter>
+
 int CTestPrompt::MessageBox(const QString &text, const QString &caption, unsigned type)
 {
     messages.push_back({text, caption, type});
@@ -32,4 +34,36 @@ std::optional<QColor> CTestPrompt::ChooseColor()
 {
     dialogTitles << QStringLiteral("colour");
     return color;
+}
+
+static bool toPdf(QPrinter &printer, const QString &folder, QStringList &printed)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString file = folder + QStringLiteral("/print%1.pdf").arg(printed.size());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printed << file;
+    return true;
+}
+
+bool CTestPrompt::PrintDialog(QPrinter &printer)
+{
+    dialogTitles << QStringLiteral("print");
+    return toPdf(printer, printFolder, printed);
+}
+
+bool CTestPrompt::DefaultPrinter(QPrinter &printer)
+{
+    return toPdf(printer, printFolder, printed);
+}
+
+void CTestPrompt::PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown)
+{
+    dialogTitles << QStringLiteral("preview");
+    previewPagesSeen = pagesShown;
+    if (toPdf(printer, printFolder, printed))
+        paint(&printer);
+    if (previewPagesChosen)
+        pagesShown = previewPagesChosen;
 }

@@ -17,6 +17,11 @@ public:
     QString GetOpenFileName(const QString &title, const QString &filter) override;
     QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath) override;
     std::optional<QColor> ChooseColor() override;
+    bool OpenUrl(const QString &url) override { urls << url; return true; }
+    // Printing goes to PDF files in printFolder: print<N>.pdf.
+    bool PrintDialog(QPrinter &printer) override;
+    bool DefaultPrinter(QPrinter &printer) override;
+    void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown) override;
 
     struct Shown {
         QString text;
@@ -27,6 +32,11 @@ public:
     QStringList dialogTitles;
     QStringList dialogFilters;
     int beeps = 0;
+    QStringList urls;
+    QString printFolder;           // empty: printing is cancelled / no printer
+    QStringList printed;           // the PDF files written
+    int previewPagesSeen = 0;      // the page count the preview was opened with
+    int previewPagesChosen = 0;    // 0: leave it
 
     std::deque<int> answers;          // for message boxes; IDOK when empty
     std::deque<QString> fileNames;    // for file dialogs; cancel when empty

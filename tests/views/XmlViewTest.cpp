@@ -1,0 +1,280 @@
+// The XML view in the running program: what opening shows, what keys do,
+// which commands are available, what the status panes say.
+#include "ViewFixture.h"
+
+#include "Bitmaps.h"
+#include "MarkupInlines.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+TEST_F(ViewTest, OpeningShowsTheTextUnmodifiedWithTheCaretAtTheStart)
+{
+    Open(QStringLiteral("Settings.binary.plist"));
+    EXPECT_EQ(Text(), QByteArray(run->Doc()->m_pszXml));
+    EXPECT_EQ(Wrapper()->CaretPosition(), 0);
+    EXPECT_FALSE(run->Doc()->IsModified());
+    EXPECT_FALSE(Wrapper()->CanUndo());
+    EXPECT_TRUE(Wrapper()->isVisible());
+    EXPECT_FALSE(Xml()->IsShowingBanner());
+    EXPECT_EQ(QApplication::focusWidget(), Editor());
+    EXPECT_EQ(run->Frame()->GetActiveView(), Xml());
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETLEXER), 5);  // XML colouring
+    EXPECT_EQ(Pane(ID_INDICATOR_POSITION), QStringLiteral("Line: 1 Col: 1"));
+}
+
+TEST_F(ViewTest, TypingMarksModifiedAndUndoingBackLeavesItModified)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    const QByteArray before = Text();
+    Type(QStringLiteral("中"));
+    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_EQ(Text(), QByteArray("中") + before);  // byte for byte UTF-8
+    EXPECT_EQ(Pane(ID_INDICATOR_POSITION), QStringLiteral("Line: 1 Col: 2"));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), before);
+    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_FALSE(run->IsEnabled(ID_EDIT_UNDO));
+    EXPECT_TRUE(run->IsEnabled(ID_EDIT_REDO));
+}
+
+TEST_F(ViewTest, CtrlKAddsAndRemovesTheBookmarkCircle)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(Wrapper()->IsBookmarked(3));
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 0), QsciScintillaBase::SC_MARK_CIRCLE);
+    Press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(Wrapper()->IsBookmarked(3));
+}
+
+TEST_F(ViewTest, BookmarkKeysDoNotWrapAround)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    Wrapper()->SetBookmark(2);
+    Wrapper()->MoveCaret(Send(QsciScintillaBase::SCI_POSITIONFROMLINE, 5));
+    Press(Qt::Key_F2);  // nothing below line 6
+    EXPECT_EQ(Wrapper()->CaretLine(), 6);
+    Press(Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_EQ(Wrapper()->CaretLine(), 2);
+    Wrapper()->MoveCaret(0);
+    Press(Qt::Key_F2, Qt::ShiftModifier);  // nothing above line 1
+    EXPECT_EQ(Wrapper()->CaretLine(), 1);
+    Press(Qt::Key_F2);
+    EXPECT_EQ(Wrapper()->CaretLine(), 2);
+}
+
+TEST_F(ViewTest, LineNumberToggleRecomputesTheWidth)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    // Set up while the editor still held one line: 3 widths of "9" plus 4.
+    const long nine = Send(QsciScintillaBase::SCI_TEXTWIDTH, 33, reinterpret_cast<long>("9"));
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), 3 * nine + 4);
+    EXPECT_EQ(run->Frame()->UpdateCommand(ID_VIEW_LINENUMBERS).m_nCheck, 1);
+    ASSERT_TRUE(run->Frame()->SendCommand(ID_VIEW_LINENUMBERS));
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), 0);
+    EXPECT_EQ(run->Frame()->UpdateCommand(ID_VIEW_LINENUMBERS).m_nCheck, 0);
+    ASSERT_TRUE(run->Frame()->SendCommand(ID_VIEW_LINENUMBERS));
+    // Now sized for the loaded text (two-digit line count: 4 widths + 4).
+    ASSERT_GE(Send(QsciScintillaBase::SCI_GETLINECOUNT), 10);
+    ASSERT_LT(Send(QsciScintillaBase::SCI_GETLINECOUNT), 100);
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), 4 * nine + 4);
+}
+
+TEST_F(ViewTest, ClickInTheFoldMarginFoldsTheElement)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    // Find the line of "<array>" and click the fold margin beside it.
+    const QByteArray text = Text();
+    const long pos = text.indexOf("<array>");
+    ASSERT_GE(pos, 0);
+    const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);
+    Send(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    ASSERT_TRUE(Send(QsciScintillaBase::SCI_GETFOLDLEVEL, line) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG);
+    const int x = int(Send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0) + Send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1) + 8);
+    const int y = int(Send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, Send(QsciScintillaBase::SCI_POSITIONFROMLINE, line)) +
+                      Send(QsciScintillaBase::SCI_TEXTHEIGHT, line) / 2);
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    Settle();
+    EXPECT_FALSE(Send(QsciScintillaBase::SCI_GETFOLDEXPANDED, line));
+    EXPECT_FALSE(Send(QsciScintillaBase::SCI_GETLINEVISIBLE, line + 1));
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    Settle();
+    EXPECT_TRUE(Send(QsciScintillaBase::SCI_GETFOLDEXPANDED, line));
+}
+
+TEST_F(ViewTest, BracesBesideTheCaretAreHighlightedGreen)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    auto greenPixels = [this] {
+        const QImage image = Editor()->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(0, 255, 0);
+        return n;
+    };
+    EXPECT_EQ(greenPixels(), 0);
+    // Just after the ">" that closes "<dict>".
+    const long pos = Text().indexOf("<dict>") + 6;
+    Wrapper()->MoveCaret(pos);
+    Settle();
+    EXPECT_GT(greenPixels(), 0);
+    Press(Qt::Key_Right);  // away from it
+    EXPECT_EQ(greenPixels(), 0);
+}
+
+TEST_F(ViewTest, OverwritePaneOnlyInOvertype)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    EXPECT_EQ(Pane(ID_INDICATOR_OVR), QString());
+    Wrapper()->SetOvertype(true);
+    Settle();
+    EXPECT_EQ(Pane(ID_INDICATOR_OVR), QStringLiteral("OVR"));
+    Wrapper()->SetOvertype(false);
+    Settle();
+    EXPECT_EQ(Pane(ID_INDICATOR_OVR), QString());
+}
+
+TEST_F(ViewTest, EmptyStateShowsTheBannerAndDisablesEditing)
+{
+    Start();
+    EXPECT_TRUE(Xml()->IsShowingBanner());
+    EXPECT_TRUE(Xml()->HasNoText());
+    EXPECT_FALSE(Wrapper()->isVisible());
+    EXPECT_EQ(Pane(ID_INDICATOR_POSITION), QStringLiteral("Line: 1 Col: 1"));
+    for (unsigned id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL,
+                        ID_BOOKMARK_TOGGLE, ID_BOOKMARK_NEXT, ID_BOOKMARK_PREV, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+        EXPECT_FALSE(run->IsEnabled(id)) << id;
+    for (unsigned id : {ID_VIEW_LINENUMBERS, ID_STYLE_COLOR, ID_FILE_PRINT_DIRECT})
+        EXPECT_TRUE(run->IsEnabled(id)) << id;
+
+    // The banner is drawn: not just the window colour.
+    const QImage image = Xml()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += image.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 50);
+
+    // Once a file is open the banner never comes back, also after a failed open.
+    ASSERT_NE(run->app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.xml.plist"))), nullptr);
+    EXPECT_FALSE(Xml()->IsShowingBanner());
+    EXPECT_TRUE(run->IsEnabled(ID_EDIT_SELECT_ALL));
+}
+
+TEST_F(ViewTest, BannerLinksGoToTheBrowser)
+{
+    Start();
+    const CMarkupUIElement *banner = Xml()->Banner();
+    ASSERT_NE(banner, nullptr);
+    std::vector<const CMarkupHyperlink *> links;
+    std::function<void(const CMarkupElement *)> collect = [&](const CMarkupElement *e) {
+        if (auto *link = dynamic_cast<const CMarkupHyperlink *>(e))
+            links.push_back(link);
+        for (int i = 0; i < e->GetChildCount(); ++i)
+            collect(e->GetChild(i));
+    };
+    collect(banner);
+    ASSERT_EQ(links.size(), 2u);
+    Xml()->repaint();  // lays the banner out
+    ASSERT_FALSE(links[1]->GetRects().isEmpty());
+    const QPoint point = links[1]->GetRects().first().center().toPoint();
+    QTest::mouseClick(Xml(), Qt::LeftButton, Qt::NoModifier, point);
+    Settle();
+    EXPECT_EQ(prompt.urls, QStringList{QStringLiteral("http://blog.example.com/")});
+}
+
+TEST_F(ViewTest, ColourCommandRecoloursTheStyleUnderTheCaret)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    Wrapper()->MoveCaret(Text().indexOf("<dict>") + 1);
+    const int style = Wrapper()->CaretStyle();
+    prompt.color = QColor(10, 20, 30);
+    Press(Qt::Key_Insert);
+    EXPECT_TRUE(prompt.dialogTitles.contains(QStringLiteral("colour")));
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_STYLEGETFORE, style), 0x1E140A);
+}
+
+TEST_F(ViewTest, SearchesFromTheCaret)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    // The text starts with "<?xml": a forward search from the caret at 0
+    // does not find the match at 0, and a backward search from 0 finds nothing.
+    EXPECT_FALSE(Container()->FindInXml(QStringLiteral("<?xml"), 0, 1));
+    EXPECT_FALSE(Container()->FindInXml(QStringLiteral("plist"), 0, 0));
+    EXPECT_TRUE(Container()->FindInXml(QStringLiteral("示例"), 0, 1));
+    const long start = Wrapper()->SelectionStart();
+    EXPECT_EQ(QByteArray(Text().mid(start, Wrapper()->SelectionEnd() - start)), QByteArray("示例"));
+}
+
+TEST_F(ViewTest, ReplaceAllReplacesEveryMatchAndUndoesOneAtATime)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    const QByteArray before = Text();
+    const int keys = before.count("<key>");
+    ASSERT_GT(keys, 3);
+    EXPECT_TRUE(Container()->ReplaceAllInXml(QStringLiteral("<key>"), QStringLiteral("<键>"), 0));
+    EXPECT_EQ(Text().count("<键>"), keys);
+    EXPECT_EQ(Text().count("<key>"), 0);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text().count("<key>"), 1);
+    for (int i = 1; i < keys; ++i)
+        Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), before);
+}
+
+TEST_F(ViewTest, ReplaceMovesToTheNextMatch)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    ASSERT_TRUE(Container()->FindInXml(QStringLiteral("integer"), 0, 1));
+    EXPECT_TRUE(Container()->ReplaceInXml(QStringLiteral("integer"), QStringLiteral("int"), 0, 1));
+    const long start = Wrapper()->SelectionStart();
+    EXPECT_EQ(Text().mid(start, Wrapper()->SelectionEnd() - start), QByteArray("integer"));
+    EXPECT_EQ(Text().count("<int>"), 1);
+}
+
+TEST_F(ViewTest, OneTabWithTheSecondIcon)
+{
+    Start();
+    const CTabControl &tabs = Container()->m_wndTabControl;
+    ASSERT_EQ(tabs.GetItemCount(), 1);
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("XML 查看  "));
+    EXPECT_EQ(tabs.GetItemImage(0), 1);
+    const QImage expected = SplitImageStrip(LoadResBitmap(IDB_TAB_ICONS), 16, 16).at(1).toImage();
+    EXPECT_EQ(tabs.tabIcon(0).pixmap(16, 16).toImage().convertToFormat(expected.format()), expected);
+    EXPECT_EQ(tabs.GetItemWindow(0), Xml());
+    // Resizing keeps the tab control over the whole container.
+    run->Frame()->resize(640, 480);
+    Settle();
+    EXPECT_EQ(tabs.geometry(), Container()->rect());
+    // Clicking the tab strip keeps the XML view active.
+    QTest::mouseClick(const_cast<CTabControl &>(tabs).tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      tabs.tabBar()->tabRect(0).center());
+    EXPECT_EQ(run->Frame()->GetActiveView(), Xml());
+}
+
+TEST_F(ViewTest, PrintsAndPreviewsTheText)
+{
+    QTemporaryDir folder;
+    prompt.printFolder = folder.path();
+    Open(QStringLiteral("Settings.xml.plist"));
+    Press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(prompt.printed.size(), 1);
+    EXPECT_GT(QFileInfo(prompt.printed[0]).size(), 1000);
+
+    run->app->m_nNumPreviewPages = 2;
+    prompt.previewPagesChosen = 1;
+    ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_EQ(prompt.previewPagesSeen, 2);
+    EXPECT_EQ(run->app->m_nNumPreviewPages, 1);
+    ASSERT_EQ(prompt.printed.size(), 2);
+    EXPECT_GT(QFileInfo(prompt.printed[1]).size(), 1000);
+
+    ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_PRINT_DIRECT));
+    EXPECT_EQ(prompt.printed.size(), 3);
+}
