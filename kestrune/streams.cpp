@@ -162,26 +162,32 @@ bool AtomicFileWriter::open()
 {
     if (opened_)
         return false;
+    struct stat st;
+    bool exists = stat(path_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return false;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or pipe cannot be replaced by a renamed file: write to it.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        mode_ = Mode::InPlace;
+        opened_ = true;
+        return true;
+    }
+    // A regular file, or none yet: replace the file the links lead to.
     target_ = followLinks(path_);
     if (target_.empty())
         return false;
-    struct stat st;
-    const bool exists = stat(target_.c_str(), &st) == 0;
+    exists = stat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
     int targetFd = -1;
     if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return false;
         // Replacing a file that may not be written would bypass its protection.
         targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
         if (targetFd < 0)
             return false;
-        if (!S_ISREG(st.st_mode)) {
-            // A device or pipe cannot be replaced by a renamed file: write to it.
-            fd_ = targetFd;
-            mode_ = Mode::InPlace;
-            opened_ = true;
-            return true;
-        }
     }
     std::string temp = dirName(target_) + "/." + baseName(target_) + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);

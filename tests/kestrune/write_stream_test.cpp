@@ -242,3 +242,16 @@ TEST(AtomicWrite, AReadOnlyFileIsNotReplacedEvenInAWritableFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AtomicWrite, ADeviceIsWrittenToNotReplaced)
+{
+    Owned list = listOf("<plist><true/></plist>");
+    EXPECT_GT(writeFile(list.get(), "/dev/null", KS_FORMAT_XML), 0);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Benchmarks the runtime's converter against python3's plistlib and
+libplist's plistutil, side by side on the same files, in one run.
+
+  run_bench.py [--records N] [--work DIR] [--convert PATH]
+
+Generates (once, cached in DIR) a list of N records and one of N/10, then
+times XML->binary, binary->XML and XML->XML for each tool on both, with the
+peak memory of each process. Prints the figures, our ratio to each peer, and
+each goal with whether it is met.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+PLISTLIB = (
+    "import plistlib, sys\n"
+    "with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)\n"
+    "fmt = plistlib.FMT_XML if sys.argv[3] == 'xml' else plistlib.FMT_BINARY\n"
+    "with open(sys.argv[2], 'wb') as f: plistlib.dump(d, f, fmt=fmt, sort_keys=False)\n"
+)
+
+CONVERSIONS = [("xml", "binary"), ("binary", "xml"), ("xml", "xml")]
+
+
+def measure(argv):
+    """Runs argv; returns (seconds, peak resident MB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"failed: {' '.join(argv)}\n{err}")
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def commands(tool, src, dst, out_format, convert):
+    if tool == "ours":
+        return [convert, src, dst, out_format]
+    if tool == "plistlib":
+        return [sys.executable, "-c", PLISTLIB, src, dst, out_format]
+    return ["plistutil", "-i", src, "-o", dst, "-f", "bin" if out_format == "binary" else "xml"]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--records", type=int, default=100_000)
+    ap.add_argument("--work", default=str(Path.cwd() / "bench-data"))
+    ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
+    args = ap.parse_args()
+    work = Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+
+    sizes = {"large": args.records, "small": args.records // 10}
+    inputs = {}
+    for label, n in sizes.items():
+        prefix = work / f"list-{n}"
+        if not (prefix.with_suffix(".xml").exists() and prefix.with_suffix(".bplist").exists()):
+            print(f"generating {n} records ...", flush=True)
+            subprocess.run([sys.executable, str(HERE / "generate.py"), str(n), str(prefix)], check=True)
+        inputs[label] = {"xml": str(prefix) + ".xml", "binary": str(prefix) + ".bplist"}
+        print(f"{label}: {n} records, XML {os.path.getsize(inputs[label]['xml']) / 1e6:.1f} MB, "
+              f"binary {os.path.getsize(inputs[label]['binary']) / 1e6:.1f} MB", flush=True)
+
+    results = {}
+    print(f"\n{'size':6} {'conversion':14} {'tool':9} {'time s':>8} {'peak MB':>8} {'in+out MB':>10}")
+    for label in ("small", "large"):
+        for src_format, out_format in CONVERSIONS:
+            src = inputs[label][src_format]
+            for tool in ("ours", "plistlib", "plistutil"):
+                dst = str(work / f"out-{tool}-{label}-{src_format}-to-{out_format}")
+                seconds, peak = measure(commands(tool, src, dst, out_format, args.convert))
+                in_mb, out_mb = os.path.getsize(src) / 1e6, os.path.getsize(dst) / 1e6
+                results[(label, src_format, out_format, tool)] = (seconds, peak, in_mb, out_mb)
+                print(f"{label:6} {src_format + '->' + out_format:14} {tool:9} {seconds:8.2f} {peak:8.0f} "
+                      f"{in_mb:5.1f}+{out_mb:<5.1f}", flush=True)
+
+    print("\nour speed-up over each peer (peer time / our time):")
+    for label in ("small", "large"):
+        for src_format, out_format in CONVERSIONS:
+            ours = results[(label, src_format, out_format, "ours")][0]
+            ratios = "  ".join(f"{peer} {results[(label, src_format, out_format, peer)][0] / ours:6.1f}x"
+                               for peer in ("plistlib", "plistutil"))
+            print(f"  {label:6} {src_format + '->' + out_format:14} {ratios}")
+
+    print("\ngoals (large list):")
+    def ours(src, out, label="large"):
+        return results[(label, src, out, "ours")]
+    def goal(text, ok, detail):
+        print(f"  [{'met' if ok else 'MISSED'}] {text}: {detail}")
+    b2x = results[("large", "binary", "xml", "plistutil")][0] / ours("binary", "xml")[0]
+    goal("binary->XML at least 5x faster than plistutil", b2x >= 5, f"{b2x:.1f}x")
+    x2b = results[("large", "xml", "binary", "plistlib")][0] / ours("xml", "binary")[0]
+    goal("XML->binary at least 20x faster than plistlib", x2b >= 20, f"{x2b:.1f}x")
+    for src_format, out_format in CONVERSIONS:
+        seconds, peak, in_mb, out_mb = ours(src_format, out_format)
+        factor = peak / max(in_mb, out_mb)
+        goal(f"peak memory under 3x the larger file ({src_format}->{out_format})", factor < 3,
+             f"{peak:.0f} MB = {factor:.2f}x of {max(in_mb, out_mb):.1f} MB")
+    for src_format, out_format in CONVERSIONS:
+        growth = ours(src_format, out_format)[0] / ours(src_format, out_format, "small")[0]
+        goal(f"ten times the input at most twelve times the time ({src_format}->{out_format})", growth <= 12,
+             f"{growth:.1f}x")
+
+
+main()
