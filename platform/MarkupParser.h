@@ -5,7 +5,9 @@
 // with entities resolved. Anything else is an error rather than ignored:
 // an unknown element or attribute, a malformed value, text or a child where
 // the element cannot hold it, a document type declaration, bad XML. The
-// outermost element must be one that takes part in layout.
+// outermost element must be one that takes part in layout. Element and
+// attribute names match case exactly, as in XML; enumerated values
+// (Orientation='horizontal') ignore case.
 #include "MarkupUIElement.h"
 
 #include <QString>
