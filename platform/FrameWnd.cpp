@@ -342,13 +342,19 @@ void CFrameWnd::dragEnterEvent(QDragEnterEvent *event)
 
 void CFrameWnd::dropEvent(QDropEvent *event)
 {
-    CWinApp *app = AfxGetApp();
-    if (!app)
-        return;
-    event->acceptProposedAction();
-    activateWindow();
-    // Each dropped file opens in turn; the save prompt comes first.
+    QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
-            app->OpenDocumentFile(url.toLocalFile());
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    activateWindow();
+    OnDropFiles(paths);
+}
+
+void CFrameWnd::OnDropFiles(const QStringList &paths)
+{
+    // Each dropped file opens in turn; the save prompt comes first.
+    if (CWinApp *app = AfxGetApp())
+        for (const QString &path : paths)
+            app->OpenDocumentFile(path);
 }

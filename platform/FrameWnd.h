@@ -4,6 +4,7 @@
 #include "CmdTarget.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     virtual void OnIdleUpdateCmdUI();
 
     void DragAcceptFiles(bool accept);
+    // Files dropped on the window: each opens in turn.
+    virtual void OnDropFiles(const QStringList &paths);
 
     // Routing: active view, its document, the frame, the application.
     bool OnCmdMsg(unsigned id, CCmdUI *pUpdate) override;

@@ -188,3 +188,31 @@ TEST(Startup, RegistersTheFileTypeWithTheDesktopOnlyRewritingChanges)
     EXPECT_FALSE(QFileInfo::exists(mimeFile));
     EXPECT_FALSE(QFileInfo::exists(desktopFile));
 }
+
+TEST(Startup, FailedOpenEndsWithAFailureStatus)
+{
+    CTestPrompt prompt;
+    CQuorvelApp app;
+    app.m_arguments = {FixturePath(QStringLiteral("NotAPlist.plist"))};
+    EXPECT_NE(app.Run(), 0);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+}
+
+TEST(Startup, DroppedFilesOpenInTurnAfterTheSavePrompt)
+{
+    CTestPrompt prompt;
+    CAppHarness run({FixturePath(QStringLiteral("Settings.xml.plist"))});
+    ASSERT_TRUE(run.started);
+    run.Doc()->SetModifiedFlag(true);
+    prompt.answers.push_back(IDNO);
+
+    EXPECT_TRUE(run.Frame()->acceptDrops());
+    run.Frame()->OnDropFiles({FixturePath(QStringLiteral("NotAPlist.plist")), FixturePath(QStringLiteral("Settings.binary.plist"))});
+
+    // The prompt, the first file's failure, then the second file opened.
+    ASSERT_EQ(prompt.messages.size(), 2u);
+    EXPECT_EQ(prompt.messages[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    EXPECT_EQ(run.Doc()->GetPathName(), FixturePath(QStringLiteral("Settings.binary.plist")));
+    EXPECT_EQ(run.Doc()->m_nFormat, 200);
+}
