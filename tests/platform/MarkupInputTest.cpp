@@ -186,6 +186,22 @@ TEST_F(MarkupInput, HiddenRootTakesNoInput)
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(MarkupInput, HiddenLinkInsideAVisibleRootTakesNoInput)
+{
+    // A hidden block is still laid out, so its link has a place to aim at.
+    window.setBanner(QStringLiteral(
+        "<StackPanel>"
+        "<TextBlock Visibility='Hidden'><Hyperlink Tag='http://hidden.example.com/'>hidden link</Hyperlink></TextBlock>"
+        "<TextBlock><Hyperlink Tag='http://shown.example.com/'>shown link</Hyperlink></TextBlock>"
+        "</StackPanel>"));
+    move(&window, window.centreOf(0));
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    click(&window, window.centreOf(0));
+    click(&window, window.centreOf(1));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].tag, "http://shown.example.com/");
+}
+
 TEST_F(MarkupInput, ReplacedBannerDropsAPendingPress)
 {
     const QPoint at = window.centreOf(0);
