@@ -73,8 +73,14 @@ private:
             h = hashBytes(n.bytes, n.size);
             break;
         default:
-            h = n.u * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 31;
+            // A full mix: dates and round reals have all-zero low bits, which
+            // a plain multiply would leave in the slot index.
+            h = n.u;
+            h ^= h >> 33;
+            h *= 0xFF51AFD7ED558CCDull;
+            h ^= h >> 33;
+            h *= 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 33;
             break;
         }
         return h ^ (uint64_t(n.type) << 56) ^ (n.isUnsigned ? 1 : 0);
@@ -95,16 +101,24 @@ private:
         }
     }
 
-    void growTable()
+    struct Slot {
+        uint32_t index;  // object number + 1; 0 marks an empty slot
+        uint32_t tag;    // high bits of the hash, to skip most mismatches unread
+    };
+
+    void growTable(size_t atLeast)
     {
-        std::vector<uint32_t> old = std::move(table_);
-        table_.assign(old.empty() ? 1024 : old.size() * 2, 0);
-        const size_t mask = table_.size() - 1;
-        for (uint32_t slot : old) {
-            if (slot == 0)
+        size_t size = 1024;
+        while (size < atLeast)
+            size *= 2;
+        std::vector<Slot> old = std::move(table_);
+        table_.assign(size, Slot{0, 0});
+        const size_t mask = size - 1;
+        for (Slot slot : old) {
+            if (slot.index == 0)
                 continue;
-            size_t k = hashOf(*objects_[slot - 1]) & mask;
-            while (table_[k] != 0)
+            size_t k = hashOf(*objects_[slot.index - 1]) & mask;
+            while (table_[k].index != 0)
                 k = (k + 1) & mask;
             table_[k] = slot;
         }
@@ -114,19 +128,34 @@ private:
     uint32_t scalar(const Node &n)
     {
         if ((scalars_ + 1) * 2 > table_.size())
-            growTable();
+            growTable(table_.size() * 2);
         const size_t mask = table_.size() - 1;
-        size_t k = hashOf(n) & mask;
-        while (table_[k] != 0) {
-            if (same(*objects_[table_[k] - 1], n))
-                return table_[k] - 1;
+        const uint64_t h = hashOf(n);
+        const auto tag = uint32_t(h >> 32);
+        size_t k = h & mask;
+        while (table_[k].index != 0) {
+            if (table_[k].tag == tag && same(*objects_[table_[k].index - 1], n))
+                return table_[k].index - 1;
             k = (k + 1) & mask;
         }
         auto index = uint32_t(objects_.size());
         objects_.push_back(&n);
-        table_[k] = index + 1;
+        table_[k] = Slot{index + 1, tag};
         ++scalars_;
         return index;
+    }
+
+    // Counts the values of the tree, to size the tables once.
+    static void count(const Node &n, size_t &containers, size_t &scalars)
+    {
+        if (!isContainer(n)) {
+            ++scalars;
+            return;
+        }
+        ++containers;
+        const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
+        for (size_t k = 0; k < entries; ++k)
+            count(n.items[k], containers, scalars);
     }
 
     uint32_t number(const Node &n)
@@ -140,6 +169,12 @@ private:
         refStart_.resize(objects_.size(), 0);
         refStart_[index] = block;
         refs_.resize(block + entries);
+        // The table is far larger than the caches: ask for the slots of all
+        // the scalar children at once, so their misses overlap.
+        const size_t mask = table_.size() - 1;
+        for (size_t k = 0; k < entries; ++k)
+            if (!isContainer(n.items[k]))
+                __builtin_prefetch(&table_[hashOf(n.items[k]) & mask]);
         if (n.type == Type::Array) {
             for (size_t k = 0; k < entries; ++k) {
                 uint32_t r = number(n.items[k]);
@@ -159,7 +194,12 @@ private:
 
     void flatten(const Node &root)
     {
-        objects_.reserve(1024);
+        size_t containers = 0, scalars = 0;
+        count(root, containers, scalars);
+        objects_.reserve(containers + scalars);
+        refs_.reserve(containers + scalars);
+        refStart_.reserve(containers + scalars);
+        growTable(2 * scalars + 2);
         number(root);
     }
 
@@ -255,7 +295,7 @@ private:
     std::vector<const Node *> objects_;
     std::vector<size_t> refStart_;   // by object number; used for containers
     std::vector<uint32_t> refs_;
-    std::vector<uint32_t> table_;    // open addressing: object number + 1, 0 empty
+    std::vector<Slot> table_;        // open addressing
     size_t scalars_ = 0;
     unsigned refSize_ = 1;
 };
