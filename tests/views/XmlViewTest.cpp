@@ -4,6 +4,7 @@
 
 #include "Bitmaps.h"
 #include "MarkupInlines.h"
+#include "Profile.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -248,6 +249,10 @@ TEST_F(ViewTest, OneTabWithTheSecondIcon)
     const QImage expected = SplitImageStrip(LoadResBitmap(IDB_TAB_ICONS), 16, 16).at(1).toImage();
     EXPECT_EQ(tabs.tabIcon(0).pixmap(16, 16).toImage().convertToFormat(expected.format()), expected);
     EXPECT_EQ(tabs.GetItemWindow(0), Xml());
+    // The document's views: the container first, the XML view second.
+    ASSERT_EQ(run->Doc()->GetViews().size(), 2u);
+    EXPECT_EQ(run->Doc()->GetViews()[0], Container());
+    EXPECT_EQ(run->Doc()->GetViews()[1], Xml());
     // Resizing keeps the tab control over the whole container.
     run->Frame()->resize(640, 480);
     Settle();
@@ -277,4 +282,9 @@ TEST_F(ViewTest, PrintsAndPreviewsTheText)
 
     ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_PRINT_DIRECT));
     EXPECT_EQ(prompt.printed.size(), 3);
+
+    // The preview's page count outlives the program.
+    run.reset();
+    CProfile profile(QStringLiteral("Marbrook"), QStringLiteral("Quorvel"));
+    EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), 0), 1);
 }
