@@ -14,11 +14,13 @@ std::optional<QString> KsErrorText(KsStringRef error)
     return text;
 }
 
-CKsRef KsPathString(const QString &path)
+CKsFileURL::CKsFileURL(const QString &path)
 {
     const QByteArray utf8 = path.toUtf8();
     // A cut path would name another file: refuse it instead.
     if (utf8.size() > 4095 || utf8.contains('\0'))
-        return nullptr;
-    return CKsRef(g_ks.KsStringCreateWithCString(nullptr, utf8.constData(), kUtf8Encoding));
+        return;
+    string.reset(g_ks.KsStringCreateWithCString(nullptr, utf8.constData(), kUtf8Encoding));
+    if (string)
+        url.reset(g_ks.KsURLCreateWithFileSystemPath(nullptr, string.get(), kPathStyle, false));
 }

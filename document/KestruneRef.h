@@ -23,6 +23,11 @@ using CKsRef = std::unique_ptr<KsObject, CKsReleaser>;
 #include <QString>
 std::optional<QString> KsErrorText(KsStringRef error);
 
-// A runtime string for a path, or null when the path is too long for the
-// program's path buffer (4095 bytes of UTF-8) or not valid text.
-CKsRef KsPathString(const QString &path);
+// The runtime's string and file URL for a path. The URL is null when the
+// path is too long for the program's path buffer (4095 bytes of UTF-8) or
+// not valid text.
+struct CKsFileURL {
+    explicit CKsFileURL(const QString &path);
+    CKsRef string;
+    CKsRef url;
+};

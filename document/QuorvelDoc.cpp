@@ -75,9 +75,8 @@ bool CQuorvelDoc::OnOpenDocument(const QString &path)
     KsStringRef error = nullptr;
     CKsRef list;
     {
-        CKsRef string = KsPathString(path);
-        CKsRef url(string ? g_ks.KsURLCreateWithFileSystemPath(nullptr, string.get(), kPathStyle, false) : nullptr);
-        CKsRef stream(url ? g_ks.KsReadStreamCreateWithFile(nullptr, url.get()) : nullptr);
+        const CKsFileURL file(path);
+        CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
         if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
             tell(QStringLiteral("Error creating dictionary from given plist file."));
             return false;
@@ -150,9 +149,8 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
         }
     }
 
-    CKsRef string = KsPathString(path);
-    CKsRef url(string ? g_ks.KsURLCreateWithFileSystemPath(nullptr, string.get(), kPathStyle, false) : nullptr);
-    CKsRef stream(url ? g_ks.KsWriteStreamCreateWithFile(nullptr, url.get()) : nullptr);
+    const CKsFileURL file(path);
+    CKsRef stream(file.url ? g_ks.KsWriteStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
     if (!stream || !g_ks.KsWriteStreamOpen(stream.get())) {
         tell(QStringLiteral("Can't open file for write."));
         return false;
