@@ -1,7 +1,6 @@
 #include "binary_reader.h"
 
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "dates.h"
@@ -285,6 +284,13 @@ private:
                 fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             Node *items = doc_.arena.allocateNodes(size_t(count * refs));
             weight = 16;
+            // Children lie anywhere in the file: ask for their memo entries
+            // at once so the cache misses overlap.
+            for (uint64_t k = 0; k < count * refs; ++k) {
+                uint64_t r = readBE(b_ + off + k * refSize_, refSize_);
+                if (r < objects_)
+                    __builtin_prefetch(&memo_[size_t(r)]);
+            }
             for (uint64_t k = 0; k < count * refs; ++k) {
                 // Dictionaries list all keys, then all values; nodes alternate.
                 uint64_t at = dict ? (k % 2 == 0 ? k / 2 : count + k / 2) : k;
@@ -316,18 +322,9 @@ private:
     void checkKeys(uint64_t index, const Node *kv, uint64_t pairs)
     {
         // Keeping either of two equal keys would lose data.
-        if (pairs <= 16) {
-            for (uint64_t a = 1; a < pairs; ++a)
-                for (uint64_t b = 0; b < a; ++b)
-                    if (kv[2 * a].text() == kv[2 * b].text())
-                        failAt(index, "duplicate key \"" + std::string(kv[2 * a].text().substr(0, 40)) + "\"");
-            return;
-        }
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(size_t(pairs));
-        for (uint64_t a = 0; a < pairs; ++a)
-            if (!seen.insert(kv[2 * a].text()).second)
-                failAt(index, "duplicate key \"" + std::string(kv[2 * a].text().substr(0, 40)) + "\"");
+        size_t dup = findDuplicateKey(kv, size_t(pairs));
+        if (dup != SIZE_MAX)
+            failAt(index, "duplicate key \"" + std::string(kv[2 * dup].text().substr(0, 40)) + "\"");
     }
 
     const unsigned char *b_;

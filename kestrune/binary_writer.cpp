@@ -1,7 +1,10 @@
 #include "binary_writer.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "utf.h"
@@ -106,15 +109,57 @@ private:
         uint32_t tag;    // high bits of the hash, to skip most mismatches unread
     };
 
+    // The table is large and probed at random: it lives in memory of its
+    // own, zeroed by the kernel and backed by huge pages where the system
+    // allows, so probes miss the TLB less.
+    class SlotTable {
+    public:
+        SlotTable() = default;
+        SlotTable(const SlotTable &) = delete;
+        SlotTable &operator=(const SlotTable &) = delete;
+        ~SlotTable() { release(); }
+
+        void reset(size_t n)
+        {
+            release();
+            void *p = mmap(nullptr, n * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            madvise(p, n * sizeof(Slot), MADV_HUGEPAGE);
+            slots_ = static_cast<Slot *>(p);
+            size_ = n;
+        }
+        size_t size() const { return size_; }
+        void swap(SlotTable &o)
+        {
+            std::swap(slots_, o.slots_);
+            std::swap(size_, o.size_);
+        }
+        Slot &operator[](size_t k) { return slots_[k]; }
+
+    private:
+        void release()
+        {
+            if (slots_ != nullptr)
+                munmap(slots_, size_ * sizeof(Slot));
+            slots_ = nullptr;
+            size_ = 0;
+        }
+        Slot *slots_ = nullptr;
+        size_t size_ = 0;
+    };
+
     void growTable(size_t atLeast)
     {
         size_t size = 1024;
         while (size < atLeast)
             size *= 2;
-        std::vector<Slot> old = std::move(table_);
-        table_.assign(size, Slot{0, 0});
+        SlotTable old;
+        old.swap(table_);
+        table_.reset(size);
         const size_t mask = size - 1;
-        for (Slot slot : old) {
+        for (size_t s = 0; s < old.size(); ++s) {
+            Slot slot = old[s];
             if (slot.index == 0)
                 continue;
             size_t k = hashOf(*objects_[slot.index - 1]) & mask;
@@ -127,7 +172,7 @@ private:
     // The object number of a scalar, shared with every equal scalar.
     uint32_t scalar(const Node &n)
     {
-        if ((scalars_ + 1) * 2 > table_.size())
+        if ((scalars_ + 1) * 10 > table_.size() * 7)
             growTable(table_.size() * 2);
         const size_t mask = table_.size() - 1;
         const uint64_t h = hashOf(n);
@@ -166,8 +211,10 @@ private:
         objects_.push_back(&n);
         const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
         const size_t block = refs_.size();
+        if (block > UINT32_MAX)
+            throw std::bad_alloc();
         refStart_.resize(objects_.size(), 0);
-        refStart_[index] = block;
+        refStart_[index] = uint32_t(block);
         refs_.resize(block + entries);
         // The table is far larger than the caches: ask for the slots of all
         // the scalar children at once, so their misses overlap.
@@ -199,7 +246,9 @@ private:
         objects_.reserve(containers + scalars);
         refs_.reserve(containers + scalars);
         refStart_.reserve(containers + scalars);
-        growTable(2 * scalars + 2);
+        // Most lists repeat many scalars, so room for every occurrence at a
+        // load of 0.8 rarely needs to grow.
+        growTable(scalars + scalars / 4 + 2);
         number(root);
     }
 
@@ -293,9 +342,9 @@ private:
 
     Buffer &out_;
     std::vector<const Node *> objects_;
-    std::vector<size_t> refStart_;   // by object number; used for containers
+    std::vector<uint32_t> refStart_; // by object number; used for containers
     std::vector<uint32_t> refs_;
-    std::vector<Slot> table_;        // open addressing
+    SlotTable table_;                // open addressing
     size_t scalars_ = 0;
     unsigned refSize_ = 1;
 };

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace kestrune {
 
@@ -84,6 +86,31 @@ bool equal(const Node &a, const Node &b)
     }
     }
     return false;
+}
+
+size_t findDuplicateKey(const Node *kv, size_t pairs)
+{
+    if (pairs <= 16) {
+        // Small dictionaries, by far the most common: compare length and the
+        // outer bytes first, the whole keys only when those agree.
+        uint64_t print[16];
+        for (size_t a = 0; a < pairs; ++a) {
+            const Node &k = kv[2 * a];
+            print[a] = k.size == 0 ? 0
+                                   : (uint64_t(k.size) << 16) | (uint64_t(uint8_t(k.bytes[0])) << 8) |
+                                         uint8_t(k.bytes[k.size - 1]);
+            for (size_t b = 0; b < a; ++b)
+                if (print[b] == print[a] && kv[2 * b].text() == k.text())
+                    return a;
+        }
+        return SIZE_MAX;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(pairs);
+    for (size_t a = 0; a < pairs; ++a)
+        if (!seen.insert(kv[2 * a].text()).second)
+            return a;
+    return SIZE_MAX;
 }
 
 uint64_t hashBytes(const char *p, size_t n)

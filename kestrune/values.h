@@ -110,6 +110,10 @@ private:
 // cannot keep a NaN's payload).
 bool equal(const Node &a, const Node &b);
 
+// The first key of a dictionary's entries (kv: key, value, key, value ...)
+// that repeats an earlier one, or SIZE_MAX when all keys differ.
+size_t findDuplicateKey(const Node *kv, size_t pairs);
+
 // Mixes bytes into a 64-bit hash; fast on long strings.
 uint64_t hashBytes(const char *p, size_t n);
 

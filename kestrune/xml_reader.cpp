@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "base64.h"
@@ -546,18 +545,9 @@ private:
         const Node *kv = values_.data() + o.start;
         const char *const *positions = keyAt_.data() + (keyAt_.size() - pairs);
         // Keeping either of two equal keys would lose data.
-        if (pairs <= 16) {
-            for (size_t a = 1; a < pairs; ++a)
-                for (size_t b = 0; b < a; ++b)
-                    if (kv[2 * a].text() == kv[2 * b].text())
-                        fail(positions[a], "duplicate key " + quoted(kv[2 * a].text()));
-        } else {
-            std::unordered_set<std::string_view> seen;
-            seen.reserve(pairs);
-            for (size_t a = 0; a < pairs; ++a)
-                if (!seen.insert(kv[2 * a].text()).second)
-                    fail(positions[a], "duplicate key " + quoted(kv[2 * a].text()));
-        }
+        size_t dup = findDuplicateKey(kv, pairs);
+        if (dup != SIZE_MAX)
+            fail(positions[dup], "duplicate key " + quoted(kv[2 * dup].text()));
         if (pairs > kMaxCount)
             fail(o.tag, "dictionary too long");
         keyAt_.resize(keyAt_.size() - pairs);

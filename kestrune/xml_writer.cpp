@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base64.h"
 #include "dates.h"
@@ -53,12 +54,31 @@ public:
 private:
     void indent(unsigned depth) { out_.fill('\t', depth); }
 
+    // True when none of the eight bytes in w needs attention: none is below
+    // 0x20, none is '<', '>', '&' or 0xEF.
+    static bool plainWord(uint64_t w)
+    {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+        const uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
+        return (below20 | hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('>' * ones)) | hasZero(w ^ ('&' * ones)) |
+                hasZero(w ^ (0xEF * ones))) == 0;
+    }
+
     void text(std::string_view s)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(s.data());
         const auto *end = p + s.size();
         const auto *run = p;
         while (p < end) {
+            if (end - p >= 8) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (plainWord(w)) {
+                    p += 8;
+                    continue;
+                }
+            }
             if (!kSpecial[*p]) {
                 ++p;
                 continue;
@@ -140,6 +160,18 @@ private:
         out_.append("</data>\n");
     }
 
+    // A binary list's strings lie wherever its writer put them; asking for
+    // all of a container's strings at once overlaps their cache misses.
+    static void prefetchChildren(const Node &n)
+    {
+        const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
+        for (size_t k = 0; k < entries; ++k) {
+            const Node &c = n.items[k];
+            if ((c.type == Type::String || c.type == Type::Data) && c.size != 0)
+                __builtin_prefetch(c.bytes);
+        }
+    }
+
     bool value(const Node &n, unsigned depth)
     {
         if (out_.size() > kMaxOutput)
@@ -195,6 +227,7 @@ private:
                 break;
             }
             out_.append("<array>\n");
+            prefetchChildren(n);
             for (uint32_t k = 0; k < n.size; ++k)
                 if (!value(n.items[k], depth + 1))
                     return false;
@@ -207,6 +240,7 @@ private:
                 break;
             }
             out_.append("<dict>\n");
+            prefetchChildren(n);
             for (uint32_t k = 0; k < n.size; ++k) {
                 indent(depth + 1);
                 out_.append("<key>");
