@@ -38,6 +38,7 @@ public:
         const uint64_t count = objects_.size();
         refSize_ = widthFor(count - 1);
 
+        out_.reserve(out_.size() + estimate());
         out_.append("bplist00", 8);
         std::vector<uint64_t> offsets;
         offsets.reserve(objects_.size());
@@ -210,11 +211,9 @@ private:
         auto index = uint32_t(objects_.size());
         objects_.push_back(&n);
         const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
+        // Containers take their blocks of references in the order of their
+        // numbers, so writing them in that order walks refs_ from the start.
         const size_t block = refs_.size();
-        if (block > UINT32_MAX)
-            throw std::bad_alloc();
-        refStart_.resize(objects_.size(), 0);
-        refStart_[index] = uint32_t(block);
         refs_.resize(block + entries);
         // The table is far larger than the caches: ask for the slots of all
         // the scalar children at once, so their misses overlap.
@@ -245,7 +244,6 @@ private:
         count(root, containers, scalars);
         objects_.reserve(containers + scalars);
         refs_.reserve(containers + scalars);
-        refStart_.reserve(containers + scalars);
         // Most lists repeat many scalars, so room for every occurrence at a
         // load of 0.8 rarely needs to grow.
         growTable(scalars + scalars / 4 + 2);
@@ -253,6 +251,20 @@ private:
     }
 
     // --- pass 2: write them ---------------------------------------------------
+
+    // An upper bound of the file's size, so the output is allocated once.
+    size_t estimate() const
+    {
+        size_t total = 8 + 32 + refs_.size() * refSize_;
+        for (const Node *n : objects_) {
+            total += 1 + 9 + 8;  // marker, length or value, offset entry
+            if (n->type == Type::String)
+                total += 2 * size_t(n->size);
+            else if (n->type == Type::Data)
+                total += n->size;
+        }
+        return total;
+    }
 
     void marker(unsigned type, uint64_t length)
     {
@@ -329,7 +341,8 @@ private:
             const size_t entries = dict ? 2 * size_t(n.size) : n.size;
             marker(dict ? 0xD : 0xA, n.size);
             char *o = out_.ensure(entries * refSize_);
-            const uint32_t *r = refs_.data() + refStart_[k];
+            const uint32_t *r = refs_.data() + nextRefs_;
+            nextRefs_ += entries;
             for (size_t e = 0; e < entries; ++e) {
                 putBE(o, r[e], refSize_);
                 o += refSize_;
@@ -342,8 +355,8 @@ private:
 
     Buffer &out_;
     std::vector<const Node *> objects_;
-    std::vector<uint32_t> refStart_; // by object number; used for containers
     std::vector<uint32_t> refs_;
+    size_t nextRefs_ = 0;            // where the next container's references start
     SlotTable table_;                // open addressing
     size_t scalars_ = 0;
     unsigned refSize_ = 1;

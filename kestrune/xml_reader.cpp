@@ -1,6 +1,7 @@
 #include "xml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,16 @@ std::string quoted(std::string_view s)
 }
 
 class Failure {};
+
+// Bytes that end a run of plain character data.
+constexpr std::array<bool, 256> makeTextStops()
+{
+    std::array<bool, 256> t{};
+    t['<'] = t['&'] = t['\r'] = true;
+    return t;
+}
+
+constexpr auto kTextStop = makeTextStops();
 
 enum class Frame : uint8_t { Plist, Array, Dict };
 
@@ -133,6 +144,10 @@ private:
     {
         for (;;) {
             skipSpace();
+            // Element tags are the common case; only '<' followed by '!' or
+            // '?' can start what is skipped here.
+            if (end_ - p_ < 2 || p_[0] != '<' || (p_[1] != '!' && p_[1] != '?'))
+                return;
             if (startsWith("<!--")) {
                 p_ += 4;
                 skipPast("-->", "inside a comment");
@@ -346,16 +361,17 @@ private:
     std::string_view content(std::string_view name)
     {
         const char *start = p_;
-        const char *lt = static_cast<const char *>(std::memchr(p_, '<', size_t(end_ - p_)));
-        if (lt == nullptr)
-            truncated(("inside <" + std::string(name) + ">").c_str());
-        size_t n = size_t(lt - start);
-        if (std::memchr(start, '&', n) == nullptr && std::memchr(start, '\r', n) == nullptr &&
-            lt + 1 < end_ && lt[1] == '/') {
-            p_ = lt;
+        // Most text is short and plain: one pass finds its end and whether
+        // anything in it needs decoding.
+        const char *q = p_;
+        while (q < end_ && !kTextStop[static_cast<unsigned char>(*q)])
+            ++q;
+        if (q < end_ && *q == '<' && q + 1 < end_ && q[1] == '/') {
+            p_ = q;
             expectEndTag(name);
-            return {start, n};
+            return {start, size_t(q - start)};
         }
+        const char *lt;
         scratch_.clear();
         for (;;) {
             lt = static_cast<const char *>(std::memchr(p_, '<', size_t(end_ - p_)));
