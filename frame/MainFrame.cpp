@@ -1,45 +1,218 @@
 #include "MainFrame.h"
 
+#include "Bitmaps.h"
+#include "CommandBars.h"
+#include "CustomizeSheet.h"
+#include "HyperLink.h"
+#include "Profile.h"
+#include "ReBar.h"
+#include "ResourceManager.h"
 #include "UserPrompt.h"
+#include "WinApp.h"
+#include "WindowPlacement.h"
 #include "resource.h"
 
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <QUrl>
+
 IMPLEMENT_DYNCREATE(CMainFrame)
+
+namespace {
+
+const QString kCommandBars = QStringLiteral("CommandBars");
+const QString kSettings = QStringLiteral("Settings");
+const QString kRebarState = QStringLiteral("RebarStateInfo");
+const QString kWindowPosition = QStringLiteral("Window Position");
+const QString kSkin = QStringLiteral("Skin");
+// The discussion forum the picture link leads to.
+const QString kForumUrl = QStringLiteral("https://forum.quorvel.example/");
+
+CProfile *profile()
+{
+    CWinApp *app = AfxGetApp();
+    return app ? app->Profile() : nullptr;
+}
+
+// A rectangle is reachable when a fair part of it, its top edge included
+// (where the user takes hold of a window), lies on some screen.
+bool reachable(const QRect &rect)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const QRect common = area.intersected(rect);
+        if (area.top() <= rect.top() && rect.top() < area.bottom()
+            && common.width() >= std::min(rect.width(), 100) && common.height() >= std::min(rect.height(), 50))
+            return true;
+    }
+    return false;
+}
+
+// A rectangle that is off every screen (a monitor that is gone, a damaged
+// value) is brought onto the primary screen, at most as large as it.
+QRect onScreen(const QRect &rect)
+{
+    if (reachable(rect))
+        return rect;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    const QRect area = screen->availableGeometry();
+    QRect r(QPoint(0, 0), rect.size().boundedTo(area.size()));
+    r.moveCenter(area.center());
+    return r;
+}
+
+} // namespace
 
 CMainFrame::CMainFrame()
 {
     resize(900, 700);
+    // The window icon, icon 128. Icons have numbers of their own, so they
+    // sit in a folder apart from the bitmaps.
+    setWindowIcon(QIcon(QStringLiteral(":/res/bitmaps/icons/%1.png").arg(IDR_MAINFRAME)));
+    OnCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
 }
 
 CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate(CCreateContext *context)
 {
+    // 1. The frame's own creation: the client view.
     if (CFrameWnd::OnCreate(context) == -1)
         return -1;
+
+    // 2. The status bar and its panes. CAP, NUM and SCRL stay empty: no
+    // command updates them, because the lock keys' states cannot be read
+    // from the windowing system portably, and a pane that guessed would
+    // mislead.
     SetIndicators({ID_SEPARATOR, ID_INDICATOR_POSITION, ID_INDICATOR_OVR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
                    ID_INDICATOR_SCRL});
+
+    // 3-9. The command bars: menu bar, toolbar with its own 16-colour
+    // images, the 32-bit images with alpha that are shown, the shortcuts.
+    // Menus always show all their items, and disabled images are drawn
+    // greyed by the style, so there are no options to set for either.
+    if (!CreateCommandBars())
+        return -1;
+    CCommandBars *bars = GetCommandBars();
+    if (!bars->SetMenu(QStringLiteral("菜单栏"), IDR_MAINFRAME))
+        return -1;
+    QToolBar *toolBar = bars->AddToolBar(QStringLiteral("默认工具栏"), ID_VIEW_TOOLBAR);
+    if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
+        return -1;
+    bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_COLOR), 16, 16);
+    if (const auto *table = LoadResAccelerators(IDR_MAINFRAME))
+        bars->SetAccelerators(*table);
+
+    // 10-15. The link and the band container.
+    if (!createBands())
+        return -1;
+
+    // 16, 17. The stored layout: bars first, then the bands that hold them.
+    if (CProfile *settings = profile()) {
+        bars->LoadState(*settings, kCommandBars);
+        m_wndReBar->RestoreState(settings->GetString(kCommandBars, kRebarState));
+    }
+    // 18. Colours: Qt hands palette changes to every child by itself.
     return 0;
 }
 
-void CMainFrame::ShowWithSavedPlacement(int showCommand)
+bool CMainFrame::createBands()
 {
-    switch (showCommand) {
-    case SW_HIDE:
-        break;
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    default:
-        show();
-        break;
+    m_wndLink = new CHyperLink(this);
+    m_wndLink->setObjectName(QStringLiteral("ForumLink"));
+    m_wndLink->setAlignment(Qt::AlignCenter);
+    m_wndLink->setFixedSize(100, 23);
+    m_wndLink->SetURL(kForumUrl);
+    m_wndLink->SetOpener([this](const QString &url) { OpenUrl(url, SW_SHOW, QStringLiteral(".htm")); });
+    m_bmpLink = LoadResBitmap(IDB_LINK);
+    if (m_bmpLink.isNull())
+        return false;
+    m_wndLink->setPixmap(m_bmpLink);
+
+    m_wndReBar = new CReBar(this);
+    m_wndReBar->setObjectName(QStringLiteral("ReBar"));
+    setMenuWidget(m_wndReBar);
+    CCommandBars *bars = GetCommandBars();
+    if (!m_wndReBar->AddBand(bars->GetMenuBar(), CReBar::BandGripperAlways, kMenuBarBandId)
+        || !m_wndReBar->AddBand(m_wndLink, CReBar::BandNoGripper | CReBar::BandFixedSize | CReBar::BandFixedBitmap)
+        || !m_wndReBar->AddBand(bars->GetToolBar(ID_VIEW_TOOLBAR), CReBar::BandGripperAlways | CReBar::BandBreak,
+                                kToolBarBandId))
+        return false;
+    CReBar::BandInfo link = m_wndReBar->GetBandInfo(1);
+    link.minChild = QSize(100, 23);
+    link.cx = 100;
+    link.idealWidth = 100;
+    link.id = kLinkBandId;
+    return m_wndReBar->SetBandInfo(1, link);
+}
+
+bool CMainFrame::OnClose()
+{
+    // Layout, placement and skin are written before the document may ask
+    // to be saved, so they are kept even when the user cancels there.
+    if (CProfile *settings = profile()) {
+        if (CCommandBars *bars = GetCommandBars())
+            bars->SaveState(*settings, kCommandBars);
+        if (m_wndReBar)
+            settings->WriteString(kCommandBars, kRebarState, m_wndReBar->SaveState());
+        savePlacement();
+        settings->WriteInt(kSettings, kSkin, m_nSkin);
     }
+    return CFrameWnd::OnClose();
+}
+
+void CMainFrame::savePlacement()
+{
+    CWindowPlacement placement;
+    // Minimised counts as normal: the next start should not hide the window.
+    placement.showCmd = isMaximized() && !isMinimized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement.rcNormalPosition = normalGeometry();
+    if (!placement.rcNormalPosition.isValid())
+        placement.rcNormalPosition = geometry();
+    profile()->WriteBinary(kSettings, kWindowPosition, placement.ToBytes());
+}
+
+void CMainFrame::ShowWithSavedPlacement(int)
+{
+    CWindowPlacement placement;
+    placement.showCmd = SW_SHOW;
+    if (CProfile *settings = profile())
+        if (auto stored = CWindowPlacement::FromBytes(settings->GetBinary(kSettings, kWindowPosition)))
+            placement = *stored;
+    if (placement.rcNormalPosition.isValid())
+        setGeometry(onScreen(placement.rcNormalPosition));
+    // Only maximised is taken from the record; any other stored command
+    // (hidden, minimised, a damaged value) would leave the user without a
+    // window to work in, so it shows normally.
+    if (placement.showCmd == SW_SHOWMAXIMIZED)
+        showMaximized();
+    else
+        show();
 }
 
 bool CMainFrame::OpenUrl(const QString &url, int, const QString &)
 {
-    // The desktop picks the user's browser for the address.
+    // The desktop's own lookup of the user's browser for the address's
+    // scheme is what the file-type opener for ".htm" would have found, so
+    // there is no second road to try. Only web addresses are handed on: a
+    // local path or another scheme would open or run a file instead.
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
     return UserPrompt().OpenUrl(url);
+}
+
+void CMainFrame::OnCustomize()
+{
+    CCommandBars *bars = GetCommandBars();
+    if (!bars)
+        return;
+    CCustomizeSheet sheet(this, bars, ID_VIEW_TOOLBAR);
+    sheet.exec();
 }

@@ -1,5 +1,6 @@
 #include "FrameWnd.h"
 
+#include "CommandBars.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FrameworkIds.h"
@@ -14,11 +15,10 @@
 #include <QDropEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 
 CFrameWnd::CFrameWnd()
@@ -27,6 +27,10 @@ CFrameWnd::CFrameWnd()
     // event loop is about to wait: that is when the program is idle.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdleUpdateCmdUI(); });
+    for (unsigned id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        OnCommand(id, [this, id] { OnBarCheck(id); });
+        OnUpdateCommand(id, [this](CCmdUI &ui) { OnUpdateControlBarMenu(ui); });
+    }
 }
 
 CFrameWnd::~CFrameWnd()
@@ -43,12 +47,10 @@ CFrameWnd::~CFrameWnd()
 
 bool CFrameWnd::LoadFrame(unsigned resourceId, CCreateContext *context)
 {
+    // The menu and the accelerators go to the command bars, which the
+    // frame's creation makes.
     m_strTitle = LoadResString(resourceId).section(QLatin1Char('\n'), 0, 0);
     setWindowTitle(m_strTitle);
-    if (const CMenuEntry *menu = LoadResMenu(resourceId))
-        BuildMenuBar(*menu);
-    if (const auto *table = LoadResAccelerators(resourceId))
-        LoadAccelerators(*table);
     return OnCreate(context) != -1;
 }
 
@@ -204,63 +206,36 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     m_bInIdle = false;
 }
 
-void CFrameWnd::BuildMenuBar(const CMenuEntry &menu)
+bool CFrameWnd::CreateCommandBars()
 {
-    menuBar()->clear();
-    for (const CMenuEntry &entry : menu.items) {
-        if (entry.popup)
-            fillMenu(menuBar()->addMenu(entry.caption), entry);
-        else if (!entry.separator)
-            menuBar()->addAction(CommandAction(entry.id));
-    }
+    if (!m_pCommandBars)
+        m_pCommandBars = std::make_unique<CCommandBars>(this);
+    return true;
 }
 
-void CFrameWnd::fillMenu(QMenu *menu, const CMenuEntry &popup)
+QMenuBar *CFrameWnd::menuBar() const
 {
-    for (const CMenuEntry &entry : popup.items) {
-        if (entry.separator) {
-            menu->addSeparator();
-        } else if (entry.popup) {
-            fillMenu(menu->addMenu(entry.caption), entry);
-        } else {
-            QAction *action = CommandAction(entry.id);
-            action->setText(entry.caption);
-            action->setData(entry.caption);  // the resource's text, for the recent-file placeholder
-            menu->addAction(action);
-            if (entry.id == ID_FILE_MRU_FILE1)
-                connect(menu, &QMenu::aboutToShow, this, [this, menu, action] { updateRecentFiles(menu, action); });
-        }
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this] { OnIdleUpdateCmdUI(); });
+    return m_pCommandBars ? m_pCommandBars->GetMenuBar() : nullptr;
 }
 
-void CFrameWnd::updateRecentFiles(QMenu *menu, QAction *placeholder)
+QWidget *CFrameWnd::controlBar(unsigned id) const
 {
-    CWinApp *app = AfxGetApp();
-    const CRecentFileList *list = app ? app->GetRecentFileList() : nullptr;
-    const int count = list ? list->GetCount() : 0;
-    const int size = list ? list->GetSize() : 1;
-    QAction *previous = placeholder;
-    for (int i = 0; i < size; ++i) {
-        QAction *action = CommandAction(ID_FILE_MRU_FILE1 + unsigned(i));
-        if (i > 0 && !menu->actions().contains(action)) {
-            int at = int(menu->actions().indexOf(previous)) + 1;
-            QAction *before = at < menu->actions().size() ? menu->actions().at(at) : nullptr;
-            menu->insertAction(before, action);
-        }
-        action->setVisible(i == 0 || i < count);
-        action->setText(i < count ? list->MenuText(i) : placeholder->data().toString());
-        previous = action;
-    }
+    if (id == ID_VIEW_STATUS_BAR)
+        return m_panes.empty() ? nullptr : statusBar();
+    return m_pCommandBars ? m_pCommandBars->GetToolBar(id) : nullptr;
 }
 
-void CFrameWnd::LoadAccelerators(const std::vector<CAccelEntry> &table)
+void CFrameWnd::OnBarCheck(unsigned id)
 {
-    std::map<unsigned, QList<QKeySequence>> keys;
-    for (const CAccelEntry &accel : table)
-        keys[accel.command].append(QKeySequence(accel.key, QKeySequence::PortableText));
-    for (auto &[id, list] : keys)
-        CommandAction(id)->setShortcuts(list);
+    if (QWidget *bar = controlBar(id))
+        bar->setVisible(bar->isHidden());
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI &ui)
+{
+    QWidget *bar = controlBar(ui.m_nID);
+    ui.Enable(bar != nullptr);
+    ui.SetCheck(bar && !bar->isHidden() ? 1 : 0);
 }
 
 void CFrameWnd::SetIndicators(const std::vector<unsigned> &ids)

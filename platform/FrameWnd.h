@@ -6,17 +6,17 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <vector>
 
+class CCommandBars;
 class CDocument;
 class CView;
 class CSingleDocTemplate;
 struct CCreateContext;
-struct CMenuEntry;
-struct CAccelEntry;
 class QAction;
 class QLabel;
-class QMenu;
+class QMenuBar;
 
 class CFrameWnd : public QMainWindow, public CCmdTarget {
 public:
@@ -46,6 +46,14 @@ public:
     // Refreshes every action and status pane; runs when the program is idle.
     virtual void OnIdleUpdateCmdUI();
 
+    // The command bars (menu bar, toolbars, shortcuts); null until
+    // CreateCommandBars.
+    CCommandBars *GetCommandBars() const { return m_pCommandBars.get(); }
+    // The menu bar lives among the command bars, not in the main window's
+    // own menu slot; this hides QMainWindow::menuBar, which would put a
+    // second, empty one there.
+    QMenuBar *menuBar() const;
+
     void DragAcceptFiles(bool accept);
     // Files dropped on the window: each opens in turn.
     virtual void OnDropFiles(const QStringList &paths);
@@ -66,8 +74,7 @@ protected:
     // Close request: false keeps the window open.
     virtual bool OnClose();
 
-    void BuildMenuBar(const CMenuEntry &menu);
-    void LoadAccelerators(const std::vector<CAccelEntry> &table);
+    bool CreateCommandBars();
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -75,9 +82,12 @@ protected:
     QString m_strTitle;  // the template's window title
 
 private:
-    void fillMenu(QMenu *menu, const CMenuEntry &entry);
-    void updateRecentFiles(QMenu *menu, QAction *placeholder);
+    // The toolbar and the status bar come and go with their commands.
+    void OnBarCheck(unsigned id);
+    void OnUpdateControlBarMenu(CCmdUI &ui);
+    QWidget *controlBar(unsigned id) const;
 
+    std::unique_ptr<CCommandBars> m_pCommandBars;
     CView *m_pViewActive = nullptr;
     std::map<unsigned, QAction *> m_actions;
     std::vector<std::pair<unsigned, QLabel *>> m_panes;
