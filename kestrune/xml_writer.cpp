@@ -1,10 +1,14 @@
 #include "xml_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "base64.h"
 #include "dates.h"
@@ -38,9 +42,56 @@ constexpr std::array<bool, 256> makeSpecialTable()
 
 constexpr auto kSpecial = makeSpecialTable();
 
+// Counts the bytes a writer would produce, for sizing the parts that are
+// written in parallel. Its ensure() hands out scratch space: every caller
+// asks for at most a line of base64.
+class CountingSink {
+public:
+    size_t size() const { return n_; }
+    char *ensure(size_t) { return scratch_; }
+    void advance(size_t k) { n_ += k; }
+    void append(const char *, size_t k) { n_ += k; }
+    void append(std::string_view s) { n_ += s.size(); }
+    void push(char) { ++n_; }
+    void fill(char, size_t k) { n_ += k; }
+
+private:
+    size_t n_ = 0;
+    char scratch_[128];
+};
+
+// Writes into memory sized beforehand by a CountingSink.
+class RawSink {
+public:
+    explicit RawSink(char *at) : begin_(at), p_(at) {}
+    size_t size() const { return size_t(p_ - begin_); }
+    char *ensure(size_t) { return p_; }
+    void advance(size_t k) { p_ += k; }
+    void append(const char *q, size_t k)
+    {
+        if (k != 0)
+            std::memcpy(p_, q, k);
+        p_ += k;
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void push(char c) { *p_++ = c; }
+    void fill(char c, size_t k)
+    {
+        std::memset(p_, c, k);
+        p_ += k;
+    }
+
+private:
+    char *begin_, *p_;
+};
+
+// Below this many entries a container is written by one thread.
+constexpr size_t kParallelEntries = 4096;
+
+template <typename Sink>
 class XmlWriter {
 public:
-    explicit XmlWriter(Buffer &out) : out_(out) {}
+    explicit XmlWriter(Sink &out, const Node *split = nullptr) : out_(out), split_(split) {}
 
     bool document(const Node &root)
     {
@@ -227,10 +278,8 @@ private:
                 break;
             }
             out_.append("<array>\n");
-            prefetchChildren(n);
-            for (uint32_t k = 0; k < n.size; ++k)
-                if (!value(n.items[k], depth + 1))
-                    return false;
+            if (!contents(n, depth + 1))
+                return false;
             indent(depth);
             out_.append("</array>\n");
             break;
@@ -240,15 +289,8 @@ private:
                 break;
             }
             out_.append("<dict>\n");
-            prefetchChildren(n);
-            for (uint32_t k = 0; k < n.size; ++k) {
-                indent(depth + 1);
-                out_.append("<key>");
-                text(n.items[2 * k].text());
-                out_.append("</key>\n");
-                if (!value(n.items[2 * k + 1], depth + 1))
-                    return false;
-            }
+            if (!contents(n, depth + 1))
+                return false;
             indent(depth);
             out_.append("</dict>\n");
             break;
@@ -256,14 +298,124 @@ private:
         return true;
     }
 
-    Buffer &out_;
+public:
+    // Entries [begin, end) of a container, at the given depth: items of an
+    // array, key and value pairs of a dictionary.
+    bool entries(const Node &n, size_t begin, size_t end, unsigned depth)
+    {
+        for (size_t k = begin; k < end; ++k) {
+            if (n.type == Type::Dict) {
+                indent(depth);
+                out_.append("<key>");
+                text(n.items[2 * k].text());
+                out_.append("</key>\n");
+                if (!value(n.items[2 * k + 1], depth))
+                    return false;
+            } else if (!value(n.items[k], depth)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool contents(const Node &n, unsigned depth);
+
+    Sink &out_;
+    const Node *split_;
 };
+
+// Writes a large container's entries with several threads: each part is
+// first measured, then written straight into its place in the output, so
+// the text is the same as one thread's, without a copy.
+bool writeEntriesInParallel(const Node &n, unsigned depth, Buffer &out)
+{
+    const size_t count = n.size;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const size_t parts = std::min<size_t>(hardware == 0 ? 1 : std::min(hardware, 8u), count / 1024 + 1);
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t k = 0; k <= parts; ++k)
+        bounds[k] = count * k / parts;
+
+    // Runs job(k) for every part, on threads where the system gives them.
+    auto forEachPart = [&](auto job) {
+        std::vector<std::thread> threads;
+        size_t started = 1;
+        try {
+            for (; started < parts; ++started)
+                threads.emplace_back(job, started);
+        } catch (...) {
+        }
+        job(0);
+        for (size_t k = started; k < parts; ++k)
+            job(k);
+        for (auto &t : threads)
+            t.join();
+    };
+
+    std::vector<size_t> sizes(parts, 0);
+    std::vector<char> ok(parts, 0);
+    forEachPart([&](size_t k) {
+        CountingSink counter;
+        ok[k] = XmlWriter<CountingSink>(counter).entries(n, bounds[k], bounds[k + 1], depth);
+        sizes[k] = counter.size();
+    });
+    size_t total = 0;
+    for (size_t k = 0; k < parts; ++k) {
+        if (!ok[k])
+            return false;
+        total += sizes[k];
+    }
+    if (total > kMaxOutput || out.size() + total > kMaxOutput)
+        return false;
+    char *base = out.ensure(total);
+    std::vector<size_t> offsets(parts, 0);
+    for (size_t k = 1; k < parts; ++k)
+        offsets[k] = offsets[k - 1] + sizes[k - 1];
+    forEachPart([&](size_t k) {
+        RawSink sink(base + offsets[k]);
+        XmlWriter<RawSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
+    });
+    out.advance(total);
+    return true;
+}
+
+template <typename Sink>
+bool XmlWriter<Sink>::contents(const Node &n, unsigned depth)
+{
+    if constexpr (std::is_same_v<Sink, Buffer>) {
+        if (&n == split_)
+            return writeEntriesInParallel(n, depth, out_);
+    }
+    prefetchChildren(n);
+    return entries(n, 0, n.size, depth);
+}
+
+// The container worth splitting: the largest one near the top, where a
+// large list keeps its records.
+const Node *splitPoint(const Node &root)
+{
+    const Node *best = nullptr;
+    auto consider = [&](const Node &n) {
+        if ((n.type == Type::Array || n.type == Type::Dict) && n.size >= kParallelEntries &&
+            (best == nullptr || n.size > best->size))
+            best = &n;
+    };
+    consider(root);
+    if (root.type == Type::Array || root.type == Type::Dict) {
+        const size_t step = root.type == Type::Dict ? 2 : 1;
+        const size_t entries = step * size_t(root.size);
+        for (size_t k = step - 1; k < entries; k += step)
+            consider(root.items[k]);
+    }
+    return best;
+}
 
 }  // namespace
 
 bool writeXml(const Node &root, Buffer &out)
 {
-    return XmlWriter(out).document(root);
+    return XmlWriter<Buffer>(out, splitPoint(root)).document(root);
 }
 
 }  // namespace kestrune

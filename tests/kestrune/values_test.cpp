@@ -174,3 +174,44 @@ TEST(Strings, EveryCodePointSurvivesXmlAndBinary)
 }
 
 }  // namespace
+
+namespace {
+
+// Large containers are written in parts by several threads; the text must be
+// exactly the one-piece text, in order.
+TEST(LargeLists, AreWrittenInOrderAndWhole)
+{
+    std::string input = "<plist><dict><key>first</key><true/><key>records</key><array>";
+    std::string expected = "<dict>\n\t<key>first</key>\n\t<true/>\n\t<key>records</key>\n\t<array>\n";
+    for (int k = 0; k < 20000; ++k) {
+        std::string s = "r&amp;" + std::to_string(k);
+        input += "<dict><key>n</key><integer>" + std::to_string(k) + "</integer><key>s</key><string>" + s +
+                 "</string><key>d</key><data>AAE=</data></dict>";
+        expected += "\t\t<dict>\n\t\t\t<key>n</key>\n\t\t\t<integer>" + std::to_string(k) +
+                    "</integer>\n\t\t\t<key>s</key>\n\t\t\t<string>" + s +
+                    "</string>\n\t\t\t<key>d</key>\n\t\t\t<data>\n\t\t\tAAE=\n\t\t\t</data>\n\t\t</dict>\n";
+    }
+    input += "</array><key>last</key><false/></dict></plist>";
+    expected += "\t</array>\n\t<key>last</key>\n\t<false/>\n</dict>\n";
+    Parsed p = parseXml(input);
+    ASSERT_TRUE(p.list) << p.error;
+    const std::string xml = xmlOf(p.list.get());
+    EXPECT_TRUE(xml == document(expected)) << "the large list's text differs";
+    Parsed b = readBytes(binaryOf(p.list.get()));
+    ASSERT_TRUE(b.list) << b.error;
+    EXPECT_TRUE(xmlOf(b.list.get()) == xml);
+}
+
+TEST(LargeLists, ALargeRootDictionaryKeepsItsKeyOrder)
+{
+    std::string input = "<plist><dict>", expected = "<dict>\n";
+    for (int k = 9999; k >= 0; --k) {
+        input += "<key>k" + std::to_string(k) + "</key><real>" + std::to_string(k) + ".5</real>";
+        expected += "\t<key>k" + std::to_string(k) + "</key>\n\t<real>" + std::to_string(k) + ".5</real>\n";
+    }
+    Parsed p = parseXml(input + "</dict></plist>");
+    ASSERT_TRUE(p.list) << p.error;
+    EXPECT_TRUE(xmlOf(p.list.get()) == document(expected + "</dict>\n"));
+}
+
+}  // namespace

@@ -8,7 +8,7 @@ endif()
 
 set(KESTRUNE_FUZZ_DIR "${CMAKE_BINARY_DIR}/fuzz")
 set(KESTRUNE_FUZZ_FLAGS
-    -std=c++20 -O1 -g -fno-omit-frame-pointer
+    -std=c++20 -O1 -g -fno-omit-frame-pointer -pthread
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
     -I${CMAKE_SOURCE_DIR}/kestrune)
 
