@@ -280,6 +280,13 @@ private:
 
     void expectEndTag(std::string_view name)
     {
+        // The usual spelling, </name>, is checked in place.
+        const size_t n = name.size();
+        if (size_t(end_ - p_) >= n + 3 && p_[0] == '<' && p_[1] == '/' && p_[n + 2] == '>' &&
+            std::memcmp(p_ + 2, name.data(), n) == 0) {
+            p_ += n + 3;
+            return;
+        }
         const char *at;
         std::string_view found = endTag(at);
         if (found != name)
