@@ -4,6 +4,9 @@ libplist's plistutil, side by side on the same files, in one run.
 
   run_bench.py [--records N] [--work DIR] [--convert PATH]
 
+DIR defaults to build/bench-data and PATH to build/bin/convert, both in the
+source tree (build*/ is not tracked).
+
 Generates (once, cached in DIR) a list of N records and one of N/10, then
 times XML->binary, binary->XML and XML->XML for each tool on both, with the
 peak memory of each process. Prints the figures, our ratio to each peer, and
@@ -52,7 +55,7 @@ def commands(tool, src, dst, out_format, convert):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--records", type=int, default=100_000)
-    ap.add_argument("--work", default=str(Path.cwd() / "bench-data"))
+    ap.add_argument("--work", default=str(HERE.parent / "build" / "bench-data"))
     ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
     args = ap.parse_args()
     work = Path(args.work)
