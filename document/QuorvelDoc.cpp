@@ -24,10 +24,14 @@ CQuorvelDoc::CQuorvelDoc()
     m_hRuntime = BindKestrune();
     for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_REPLACE})
         OnUpdateCommand(id, [this](CCmdUI &ui) { OnUpdateNeedsFile(ui); });
+    OnCommand(ID_EDIT_FIND, [this] { OnEditFind(); });
+    OnCommand(ID_EDIT_REPEAT, [this] { OnEditRepeat(); });
+    OnCommand(ID_EDIT_REPLACE, [this] { OnEditReplace(); });
 }
 
 CQuorvelDoc::~CQuorvelDoc()
 {
+    CloseSearchDialogs();
     FreeXml();
     FreeLibrary(m_hRuntime);
 }

@@ -22,6 +22,12 @@ public:
     bool OnOpenDocument(const QString &path) override;
     bool OnSaveDocument(const QString &path) override;
 
+    // Find and replace. The dialogs call these with what the user chose;
+    // each beeps when nothing was found.
+    void FindFromDialog(const QString &text, int flags, int direction);
+    void ReplaceFromDialog(const QString &replaceText, int flags, int direction);
+    void ReplaceAllFromDialog(const QString &findText, const QString &replaceText, int flags);
+
     CFindDlg *m_pFindDlg = nullptr;
     CReplaceDlg *m_pReplaceDlg = nullptr;
     char *m_pszXml = nullptr;      // malloc'd XML text with its NUL, or null
@@ -36,4 +42,13 @@ private:
     bool CheckRuntime() const;
     void FreeXml();
     void OnUpdateNeedsFile(CCmdUI &ui);
+    void OnEditFind();
+    void OnEditReplace();
+    void OnEditRepeat();
+    // The tabbed view the searches go through; null when there is none.
+    class CQuorvelView *SearchView() const;
+    // Searches for m_strSearch; false when nothing was found.
+    bool FindRemembered(class CQuorvelView *view, int flags, int direction);
+    // Open dialogs outlive no document.
+    void CloseSearchDialogs();
 };

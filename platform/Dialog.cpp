@@ -223,8 +223,11 @@ QWidget *CDialog::CreateControl(const CDialogControl &ctl, const QSize &base)
         auto *box = new QComboBox(this);
         const unsigned type = style & CBS_TYPEMASK;
         box->setEditable(type == CBS_DROPDOWN || type == CBS_SIMPLE);
-        // The list is the program's to fill; Enter does not add to it.
+        // The list is the program's to fill; Enter does not add to it, and
+        // what the user types stays as typed, with no completion from it.
         box->setInsertPolicy(QComboBox::NoInsert);
+        if (box->isEditable())
+            box->setCompleter(nullptr);
         widget = box;
     } else {
         auto *label = new QLabel(ctl.caption, this);

@@ -16,11 +16,16 @@ class QComboBox;
 struct CDialogControl;
 struct CDialogTemplate;
 
-// Window and control style bits, with the values the templates use.
+// Window and control style bits, with the values the templates use. The
+// editor window takes the first two as well.
+#ifndef WS_CHILD
+#define WS_CHILD 0x40000000UL
+#endif
+#ifndef WS_VISIBLE
+#define WS_VISIBLE 0x10000000UL
+#endif
 namespace DialogStyle {
 constexpr unsigned WS_POPUP = 0x80000000;
-constexpr unsigned WS_CHILD = 0x40000000;
-constexpr unsigned WS_VISIBLE = 0x10000000;
 constexpr unsigned WS_DISABLED = 0x08000000;
 constexpr unsigned WS_CAPTION = 0x00C00000;
 constexpr unsigned WS_VSCROLL = 0x00200000;
