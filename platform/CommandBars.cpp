@@ -95,9 +95,16 @@ void CCommandBars::fillMenu(QMenu *menu, const CMenuEntry &popup)
             applyShortcuts(entry.id);
         }
     }
-    // A highlighted item's prompt (its status tip) reaches the frame's
-    // message pane through the status bar, and leaving it clears it.
     connect(menu, &QMenu::aboutToShow, m_pFrame, [frame = m_pFrame] { frame->OnIdleUpdateCmdUI(); });
+    // A highlighted item shows its prompt in the message pane, and closing
+    // the menu brings the idle text back. The menu says so itself: a menu
+    // opened from a toolbar button has no menu bar to pass status tips on.
+    connect(menu, &QMenu::hovered, m_pFrame, [frame = m_pFrame](QAction *action) {
+        const QString prompt = action->isSeparator() || action->menu() ? QString() : action->statusTip();
+        frame->SetMessageText(prompt.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : prompt);
+    });
+    connect(menu, &QMenu::aboutToHide, m_pFrame,
+            [frame = m_pFrame] { frame->SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE)); });
 }
 
 void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)

@@ -21,6 +21,20 @@
 #include <QToolBar>
 #include <QUrl>
 
+namespace {
+// The views among a window's descendants. CView has no meta-object of its
+// own, so findChildren<CView *> would hand back every widget cast blindly;
+// each one is asked with dynamic_cast instead.
+QList<CView *> viewsOf(const QWidget *window)
+{
+    QList<CView *> views;
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (auto *view = dynamic_cast<CView *>(child))
+            views.append(view);
+    return views;
+}
+}
+
 CFrameWnd::CFrameWnd()
 {
     // Menu items, buttons and panes follow the program's state whenever the
@@ -39,7 +53,7 @@ CFrameWnd::~CFrameWnd()
     m_pViewActive = nullptr;
     // A view inside another view goes with its parent.
     QList<QPointer<CView>> views;
-    for (CView *view : findChildren<CView *>())
+    for (CView *view : viewsOf(this))
         views.append(view);
     for (const QPointer<CView> &view : views)
         delete view.data();
@@ -121,12 +135,12 @@ void CFrameWnd::OnUpdateFrameTitle(bool addToTitle)
 void CFrameWnd::InitialUpdateFrame(CDocument *doc, bool makeVisible)
 {
     if (!m_pViewActive)
-        for (CView *view : findChildren<CView *>())
+        for (CView *view : viewsOf(this))
             if (view->GetDlgCtrlID() == AFX_IDW_PANE_FIRST) {
                 SetActiveView(view, false);
                 break;
             }
-    for (CView *view : findChildren<CView *>())
+    for (CView *view : viewsOf(this))
         if (!doc || view->GetDocument() == doc)
             view->OnInitialUpdate();
     OnUpdateFrameTitle(true);
