@@ -24,6 +24,10 @@
  *     dictionary (key "CF$UID", a non-negative integer value) reads back as a
  *     UID from either serialisation.
  *
+ * Because of that promise, a binary list is refused when it holds what the
+ * XML form cannot carry: a date outside the years 1 to 9999 (or not a
+ * number), or a 16-byte integer outside the range above.
+ *
  * Limits. Containers nest at most KS_MAX_DEPTH levels; deeper input is an
  * error, never a stack overflow. A binary list whose shared objects would
  * expand to a tree far larger than the file itself (more than 64 times its
@@ -142,7 +146,12 @@ KS_API KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef alloc, K
                                                          uint32_t options,
                                                          KsStringRef *error);
 
-/* The standard XML text of the list, UTF-8, ending in a newline. */
+/* The standard XML text of the list, UTF-8, ending in a newline. Characters
+ * that XML parsing would change or refuse (CR, the other control characters,
+ * NUL, U+FFFE, U+FFFF) are written as character references so that every
+ * string survives this runtime's round trip; XML 1.0 readers elsewhere
+ * refuse all of them but CR in any form. Large containers are written by
+ * several threads; the text is the same. */
 KS_API KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef alloc, KsPropertyListRef list);
 
 /* True for every list the runtime built, for both serialisation codes; false
