@@ -32,7 +32,6 @@ public:
 
     CReBar *GetReBar() const { return m_wndReBar; }
     CHyperLink *GetLink() const { return m_wndLink; }
-    int GetSkin() const { return m_nSkin; }
 
 protected:
     int OnCreate(CCreateContext *context) override;
