@@ -72,7 +72,7 @@ CMainFrame::CMainFrame()
     resize(900, 700);
     // The window icon, icon 128. Icons have numbers of their own, so they
     // sit in a folder apart from the bitmaps.
-    setWindowIcon(QIcon(QStringLiteral(":/res/bitmaps/icons/%1.png").arg(IDR_MAINFRAME)));
+    setWindowIcon(LoadResIcon(IDR_MAINFRAME));
     OnCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
 }
 

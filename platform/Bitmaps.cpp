@@ -5,6 +5,11 @@ QPixmap LoadResBitmap(unsigned id)
     return QPixmap(QStringLiteral(":/res/bitmaps/%1.png").arg(id));
 }
 
+QIcon LoadResIcon(unsigned id)
+{
+    return QIcon(QStringLiteral(":/res/bitmaps/icons/%1.png").arg(id));
+}
+
 std::vector<QPixmap> SplitImageStrip(const QPixmap &strip, int width, int height)
 {
     std::vector<QPixmap> images;
