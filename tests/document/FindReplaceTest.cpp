@@ -162,7 +162,7 @@ TEST_F(FindReplaceTest, CtrlFOpensOneFindDialogAndBringsItForwardAgain)
     EXPECT_EQ(OpenFind(), dlg);
     EXPECT_EQ(QApplication::activeWindow(), dlg);
     EXPECT_EQ(Combo(dlg, IDC_FIND_TEXT)->currentText(), QStringLiteral("typed"));
-    EXPECT_EQ(run->Frame()->findChildren<CFindDlg *>().size(), 1);
+    EXPECT_EQ(run->Frame()->findChildren<QDialog *>().size(), 1);
 
     // Find and replace can be open at the same time.
     CReplaceDlg *replace = OpenReplace();
