@@ -373,7 +373,8 @@ bool CScintillaWnd::FindForward(const char *text)
 {
     // Starting one past the caret steps over the hit the caret ends: the
     // next search after a hit does not find that hit again.
-    if (!text)
+    // An empty text would "match" anywhere and only move the caret.
+    if (!text || !*text)
         return false;
     return Find(text, Send(Sci::SCI_GETCURRENTPOS) + 1, Send(Sci::SCI_GETLENGTH));
 }
@@ -381,7 +382,7 @@ bool CScintillaWnd::FindForward(const char *text)
 bool CScintillaWnd::FindBackward(const char *text)
 {
     // A range running down to 0 is searched backwards by the component.
-    if (!text)
+    if (!text || !*text)
         return false;
     return Find(text, SelectionStart() - 1, 0);
 }

@@ -101,14 +101,16 @@ TEST_F(Search, PositionsCountUtf8Bytes)
     EXPECT_EQ(Anchor(), 4);
 }
 
-TEST_F(Search, NullTextFindsNothingAndLeavesSelection)
+TEST_F(Search, NullOrEmptyTextFindsNothingAndLeavesSelection)
 {
     Load("abc abc");
     Select(1, 2);
-    EXPECT_FALSE(m_wnd.FindForward(nullptr));
-    EXPECT_FALSE(m_wnd.FindBackward(nullptr));
-    EXPECT_EQ(Anchor(), 1);
-    EXPECT_EQ(Caret(), 2);
+    for (const char *text : {static_cast<const char *>(nullptr), ""}) {
+        EXPECT_FALSE(m_wnd.FindForward(text));
+        EXPECT_FALSE(m_wnd.FindBackward(text));
+        EXPECT_EQ(Anchor(), 1);
+        EXPECT_EQ(Caret(), 2);
+    }
 }
 
 TEST_F(Search, HitGivesEditorTheFocus)
