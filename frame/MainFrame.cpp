@@ -2,19 +2,23 @@
 
 #include "Bitmaps.h"
 #include "CommandBars.h"
+#include "ControlSkin.h"
 #include "CustomizeSheet.h"
 #include "HyperLink.h"
 #include "Profile.h"
 #include "ReBar.h"
 #include "ResourceManager.h"
+#include "SkinManager.h"
 #include "UserPrompt.h"
 #include "WinApp.h"
 #include "WindowPlacement.h"
 #include "resource.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
@@ -27,6 +31,8 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kRebarState = QStringLiteral("RebarStateInfo");
 const QString kWindowPosition = QStringLiteral("Window Position");
 const QString kSkin = QStringLiteral("Skin");
+// "Office2007 水", the look of a first start.
+constexpr int kDefaultSkin = 2;
 // The discussion forum the picture link leads to.
 const QString kForumUrl = QStringLiteral("https://forum.quorvel.example/");
 
@@ -74,6 +80,19 @@ CMainFrame::CMainFrame()
     // sit in a folder apart from the bitmaps.
     setWindowIcon(LoadResIcon(IDR_MAINFRAME));
     OnCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
+    OnCommandRange(ID_SKIN_FIRST, kLastSkinCommand, [this](unsigned id) { OnSkin(id); });
+    OnUpdateCommandRange(ID_SKIN_FIRST, kLastSkinCommand, [this](CCmdUI &ui) { OnUpdateSkin(ui); });
+
+    // The stored skin, before the window is created, so that it is created
+    // skinned. Without a skins folder the program stays unskinned.
+    m_strSkinFolder = SkinFolder();
+    if (m_strSkinFolder.isEmpty()) {
+        CSkinManager::Instance().LoadSkin({});
+        return;
+    }
+    ScanCustomSkins();
+    CProfile *settings = profile();
+    ApplySkin(settings ? settings->GetInt(kSettings, kSkin, kDefaultSkin) : kDefaultSkin);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -100,6 +119,9 @@ int CMainFrame::OnCreate(CCreateContext *context)
     CCommandBars *bars = GetCommandBars();
     if (!bars->SetMenu(QStringLiteral("菜单栏"), IDR_MAINFRAME))
         return -1;
+    for (QAction *popup : bars->GetMenuBar()->actions())
+        if (popup->menu())
+            createControls(popup->menu());
     QToolBar *toolBar = bars->AddToolBar(QStringLiteral("默认工具栏"), ID_VIEW_TOOLBAR);
     if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
         return -1;
@@ -206,6 +228,67 @@ bool CMainFrame::OpenUrl(const QString &url, int, const QString &)
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
     return UserPrompt().OpenUrl(url);
+}
+
+void CMainFrame::createControls(QMenu *menu)
+{
+    // The bars build every item as the command's action; each is offered to
+    // the frame, which may put a control of its own in its place.
+    for (QAction *action : menu->actions()) {
+        if (QMenu *popup = action->menu())
+            createControls(popup);
+        else if (!action->isSeparator())
+            OnCreateControl(action->property("commandId").toUInt(), menu, action);
+    }
+}
+
+bool CMainFrame::OnCreateControl(unsigned id, QMenu *menu, QAction *action)
+{
+    if (id != ID_SKIN_CUSTOM)
+        return false;
+    new CControlSkin(this, menu, action);
+    return true;
+}
+
+int CMainFrame::ScanCustomSkins()
+{
+    m_nCustomSkinCount = FindCustomSkins(m_strSkinFolder, m_aCustomSkins);
+    return m_nCustomSkinCount;
+}
+
+void CMainFrame::ApplySkin(int index)
+{
+    m_nSkin = index;
+    const SkinSource source = SkinSourceOf(index, m_strSkinFolder, m_aCustomSkins, m_nCustomSkinCount);
+    // A skin that cannot be loaded leaves skinning off; the user sees the
+    // system's look and may choose again.
+    CSkinManager::Instance().LoadSkin(source.path, source.scheme);
+    if (GetCommandBars())
+        RefreshAfterSkinChange();
+}
+
+void CMainFrame::RefreshAfterSkinChange()
+{
+    // Qt hands the new palette and style sheet to every widget; the bars'
+    // metrics follow the style sheet, so they are laid out anew, and all of
+    // the window is repainted at once rather than piece by piece.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        child->updateGeometry();
+        child->update();
+    }
+    statusBar()->update();
+    update();
+}
+
+void CMainFrame::OnSkin(unsigned id)
+{
+    ApplySkin(int(id - ID_SKIN_FIRST));
+}
+
+void CMainFrame::OnUpdateSkin(CCmdUI &ui)
+{
+    ui.Enable(true);
+    ui.SetRadio(int(ui.m_nID - ID_SKIN_FIRST) == m_nSkin);
 }
 
 void CMainFrame::OnCustomize()

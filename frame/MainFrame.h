@@ -1,13 +1,15 @@
 #pragma once
 // The program's main window: the band container with the menu bar, the
-// forum link and the toolbar, the status bar, the customise dialog, and
-// the saving of layout and placement at close.
+// forum link and the toolbar, the status bar, the customise dialog, the
+// skins, and the saving of layout, placement and skin at close.
 #include "FrameWnd.h"
+#include "Skins.h"
 
 #include <QPixmap>
 
 class CHyperLink;
 class CReBar;
+class QMenu;
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -33,16 +35,36 @@ public:
     CReBar *GetReBar() const { return m_wndReBar; }
     CHyperLink *GetLink() const { return m_wndLink; }
 
+    // Makes the skin of that index the look, and keeps the index even when
+    // the skin cannot be loaded; repaints the window once it exists.
+    void ApplySkin(int index);
+    // Fills the custom-skin table from the skins folder; returns the count.
+    int ScanCustomSkins();
+    const CustomSkinTable &GetCustomSkins() const { return m_aCustomSkins; }
+    int GetCustomSkinCount() const { return m_nCustomSkinCount; }
+
 protected:
     int OnCreate(CCreateContext *context) override;
     bool OnClose() override;
 
+    // The bars built item id of menu as action; true when the frame put a
+    // control of its own in its place.
+    bool OnCreateControl(unsigned id, QMenu *menu, QAction *action);
+
 private:
+    void createControls(QMenu *menu);
     void OnCustomize();
+    void OnSkin(unsigned id);
+    void OnUpdateSkin(CCmdUI &ui);
+    void RefreshAfterSkinChange();
     bool createBands();
     void savePlacement();
 
+    // Without a skins folder nothing is loaded, and 0 says so.
     int m_nSkin = 0;
+    QString m_strSkinFolder;  // ends with a slash; empty when there is none
+    CustomSkinTable m_aCustomSkins;
+    int m_nCustomSkinCount = 0;
     // Children of the frame, deleted with it; the container comes first so
     // that nothing it holds is deleted twice.
     CReBar *m_wndReBar = nullptr;

@@ -68,7 +68,8 @@ TEST_F(FramePersistence, CloseWritesPlacementBandLayoutAndSkin)
     }
     EXPECT_EQ(format.match(lines[1]).captured(2), QStringLiteral("100"));
     EXPECT_EQ(format.match(lines[2]).captured(3).toUInt(nullptr, 16) & CReBar::BandBreak, CReBar::BandBreak);
-    EXPECT_EQ(profile.GetInt(kSettings, QStringLiteral("Skin"), -1), 0);
+    // A first start shows the default skin, "Office2007 水", and keeps it.
+    EXPECT_EQ(profile.GetInt(kSettings, QStringLiteral("Skin"), -1), 2);
 }
 
 TEST_F(FramePersistence, CancelledSavePromptKeepsTheWindowButTheLayoutIsWritten)
