@@ -1,5 +1,6 @@
 #include "QuorvelApp.h"
 
+#include "AboutDlg.h"
 #include "CommandLineInfo.h"
 #include "DocTemplate.h"
 #include "Folders.h"
@@ -12,7 +13,10 @@
 
 #include <QFileInfo>
 
-CQuorvelApp::CQuorvelApp() = default;
+CQuorvelApp::CQuorvelApp()
+{
+    OnCommand(ID_APP_ABOUT, [this] { CAboutDlg(m_pMainWnd).DoModal(); });
+}
 
 bool CQuorvelApp::InitInstance()
 {
