@@ -60,7 +60,7 @@ SkinSource SkinSourceOf(int index, const QString &folder, const CustomSkinTable 
     }
     // A stored index may name an entry that is empty now (a file was
     // removed) or none at all (a damaged value): both are skinning off.
-    if (index >= kFirstCustomSkin && index - kFirstCustomSkin < customCount && index <= kLastSkinIndex)
+    if (index >= kFirstCustomSkin && index - kFirstCustomSkin < customCount)
         return {folder + table[index - kFirstCustomSkin].strFileName, {}};
     return {};
 }
