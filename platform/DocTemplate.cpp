@@ -45,7 +45,6 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument *doc)
 
 CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVisible)
 {
-    bool createdDoc = false;
     if (m_pOnlyDoc) {
         if (!m_pOnlyDoc->SaveModified())
             return nullptr;
@@ -55,7 +54,6 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
             return nullptr;
         m_pOnlyDoc.reset(doc);
         doc->SetDocTemplate(this);
-        createdDoc = true;
     }
     CDocument *doc = m_pOnlyDoc.get();
 
@@ -78,7 +76,6 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
         if (CWinApp *app = AfxGetApp(); app && !app->m_pMainWnd)
             app->m_pMainWnd = frame;
     }
-    (void)createdDoc;
 
     if (path.isEmpty()) {
         SetDefaultTitle(doc);

@@ -120,12 +120,18 @@ void CFrameWnd::ViewDestroyed(CView *view)
         m_pViewActive = nullptr;
 }
 
+CDocument *CFrameWnd::frameDocument() const
+{
+    // Before a view is active the frame still shows the template's document.
+    if (CDocument *doc = GetActiveDocument())
+        return doc;
+    CWinApp *app = AfxGetApp();
+    return app && app->GetDocTemplate() ? app->GetDocTemplate()->GetDocument() : nullptr;
+}
+
 void CFrameWnd::OnUpdateFrameTitle(bool addToTitle)
 {
-    CDocument *doc = GetActiveDocument();
-    if (!doc)
-        if (CWinApp *app = AfxGetApp(); app && app->GetDocTemplate())
-            doc = app->GetDocTemplate()->GetDocument();
+    CDocument *doc = frameDocument();
     if (addToTitle && doc && !doc->GetTitle().isEmpty())
         setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + m_strTitle);
     else
@@ -216,7 +222,6 @@ void CFrameWnd::OnIdleUpdateCmdUI()
         if (label->text() != text)
             label->setText(text);
     }
-    OnUpdateFrameTitle(true);
     m_bInIdle = false;
 }
 
@@ -303,10 +308,7 @@ QString CFrameWnd::MessageText() const
 
 bool CFrameWnd::OnClose()
 {
-    CDocument *doc = GetActiveDocument();
-    if (!doc)
-        if (CWinApp *app = AfxGetApp(); app && app->GetDocTemplate())
-            doc = app->GetDocTemplate()->GetDocument();
+    CDocument *doc = frameDocument();
     return !doc || doc->SaveModified();
 }
 

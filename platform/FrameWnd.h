@@ -82,6 +82,7 @@ protected:
     QString m_strTitle;  // the template's window title
 
 private:
+    CDocument *frameDocument() const;
     // The toolbar and the status bar come and go with their commands.
     void OnBarCheck(unsigned id);
     void OnUpdateControlBarMenu(CCmdUI &ui);

@@ -117,7 +117,7 @@ void CXmlView::OnInitialUpdate()
 
 void CXmlView::OnDraw(QPainter *)
 {
-    (void)GetDocument();
+    // The editor draws the text; the banner is painted in paintEvent.
 }
 
 bool CXmlView::event(QEvent *e)
