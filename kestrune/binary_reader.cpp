@@ -1,9 +1,14 @@
 #include "binary_reader.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "dates.h"
+#include "huge_pages.h"
+#include "parallel.h"
 #include "utf.h"
 
 namespace kestrune {
@@ -14,7 +19,14 @@ constexpr unsigned kMaxDepth = 512;
 constexpr size_t kTrailerSize = 32;
 constexpr size_t kHeaderSize = 8;
 
-class Failure {};
+// Unwinds a read; the message names what was wrong.
+struct Failure {
+    std::string what;
+};
+
+// Unwinds a part of the parallel second pass that met an object another
+// part is reading.
+struct Conflict {};
 
 uint64_t readBE(const unsigned char *p, size_t n)
 {
@@ -33,6 +45,12 @@ std::string hex(unsigned v)
     return s;
 }
 
+// Reads in two passes. The first decodes every object that holds no
+// references, each once, independently of the others and so on several
+// threads for a large file; it only notes where containers are. The second
+// walks the tree from the top object, building containers from what the
+// first pass decoded. An object the first pass could not decode is an error
+// only if the tree reaches it, and is then decoded again for the message.
 class BinaryReader {
 public:
     BinaryReader(std::string_view bytes, Document &doc)
@@ -45,29 +63,44 @@ public:
         try {
             parse();
             return true;
-        } catch (const Failure &) {
-            error = "Binary property list error: " + error_ + ".";
+        } catch (const Failure &failure) {
+            error = "Binary property list error: " + failure.what + ".";
             return false;
         }
     }
 
 private:
-    struct Memo {
+    enum Kind : uint8_t { kLeaf, kBadLeaf, kContainer };
+
+    // A container, found by the first pass and built by the second. The
+    // container's node in nodes_ holds where this record is (see at()).
+    struct Container {
         Node node;
         uint64_t weight = 0;   // size of the expanded subtree, see limit_
-        uint16_t height = 0;   // container levels below and including this object
+        uint16_t height = 0;   // container levels below and including this one
         uint8_t state = 0;     // 0 not read, 1 being read, 2 read
     };
 
-    [[noreturn]] void fail(std::string what)
-    {
-        error_ = std::move(what);
-        throw Failure();
-    }
+    static constexpr unsigned kPartShift = 40;
+    // Below this many objects one thread decodes them all.
+    static constexpr uint64_t kParallelObjects = 65536;
+    // Below this many entries a container's children are read by one thread.
+    static constexpr uint64_t kParallelEntries = 4096;
 
-    [[noreturn]] void failAt(uint64_t object, std::string what)
+    [[noreturn]] static void fail(std::string what) { throw Failure{std::move(what)}; }
+
+    [[noreturn]] static void failAt(uint64_t object, std::string what)
     {
         fail("object " + std::to_string(object) + ": " + what);
+    }
+
+    // Records why an object cannot be read, when the caller wants to know.
+    template <typename Message>
+    static bool refuse(std::string *why, uint64_t object, Message message)
+    {
+        if (why != nullptr)
+            *why = "object " + std::to_string(object) + ": " + std::string(message());
+        return false;
     }
 
     void parse()
@@ -98,228 +131,462 @@ private:
         if (tableOffset_ < kHeaderSize + 1 || tableOffset_ > objectsEnd_ ||
             objects_ > (objectsEnd_ - tableOffset_) / offsetSize_)
             fail("bad trailer: the offset table lies outside the file");
-        memo_.resize(size_t(objects_));
         // A small file may not expand into a huge tree through shared objects.
         limit_ = 64 * uint64_t(size_) + (uint64_t(16) << 20);
-        Node root = object(top, 0);
-        doc_.root = root;
+        decodeAll();
+        resolveInParallel(top);
+        uint64_t weight = 0;
+        uint16_t height = 0;
+        Walk walk{doc_.arena, nullptr};
+        doc_.root = resolve(top, 0, weight, height, walk);
     }
 
-    uint64_t offsetOf(uint64_t object)
+    // --- first pass ----------------------------------------------------------
+
+    void decodeAll()
     {
-        uint64_t off = readBE(b_ + tableOffset_ + object * offsetSize_, offsetSize_);
+        // Left uninitialised: every entry the second pass reads is set by
+        // the first, each part's by its own thread.
+        nodes_.reset(static_cast<Node *>(::operator new[](size_t(objects_) * sizeof(Node))));
+        adviseHugePages(nodes_.get(), size_t(objects_) * sizeof(Node));
+        kinds_.reset(new Kind[size_t(objects_)]);
+        const size_t parts = objects_ < kParallelObjects ? 1 : workerCount();
+        containers_.resize(parts);
+        std::vector<std::shared_ptr<Arena>> arenas(parts);
+        for (auto &arena : arenas)
+            arena = std::make_shared<Arena>();
+        std::vector<char> outOfMemory(parts, 0);
+        forEachPart(parts, [&](size_t k) {
+            try {
+                decodeRange(objects_ * k / parts, objects_ * (k + 1) / parts, k, *arenas[k]);
+            } catch (const std::bad_alloc &) {
+                outOfMemory[k] = 1;
+            }
+        });
+        for (auto &arena : arenas)
+            doc_.keep(arena);
+        for (char failed : outOfMemory)
+            if (failed)
+                throw std::bad_alloc();
+    }
+
+    void decodeRange(uint64_t begin, uint64_t end, size_t part, Arena &arena)
+    {
+        std::vector<Container> &mine = containers_[part];
+        for (uint64_t i = begin; i < end; ++i) {
+            uint64_t off = 0;
+            if (!offsetOf(i, off, nullptr)) {
+                kinds_[i] = kBadLeaf;
+                continue;
+            }
+            const unsigned type = b_[off] >> 4;
+            if (type == 0xA || type == 0xD) {
+                nodes_[i] = Node::uid((uint64_t(part) << kPartShift) | mine.size());
+                mine.emplace_back();
+                kinds_[i] = kContainer;
+                continue;
+            }
+            kinds_[i] = decodeLeaf(i, off, nodes_[i], arena, nullptr) ? kLeaf : kBadLeaf;
+        }
+    }
+
+    bool offsetOf(uint64_t object, uint64_t &off, std::string *why) const
+    {
+        off = readBE(b_ + tableOffset_ + object * offsetSize_, offsetSize_);
         if (off < kHeaderSize || off >= objectsEnd_)
-            failAt(object, "offset " + std::to_string(off) + " out of range");
-        return off;
+            return refuse(why, object, [&] { return "offset " + std::to_string(off) + " out of range"; });
+        return true;
     }
 
-    // Checks that n bytes from off are inside the object area.
-    void need(uint64_t object, uint64_t off, uint64_t n)
+    // Whether n bytes from off lie inside the object area.
+    bool fits(uint64_t off, uint64_t n) const { return off <= objectsEnd_ && n <= objectsEnd_ - off; }
+
+    static bool pastTheEnd(std::string *why, uint64_t object)
     {
-        if (off > objectsEnd_ || n > objectsEnd_ - off)
-            failAt(object, "extends past the end of the object data");
+        return refuse(why, object, [] { return "extends past the end of the object data"; });
     }
 
     // Reads the length that follows a marker whose low nibble is 0xF, or
-    // returns the nibble; off moves past the marker and length.
-    uint64_t length(uint64_t object, unsigned info, uint64_t &off)
+    // takes the nibble; off moves past the marker and length.
+    bool length(uint64_t object, unsigned info, uint64_t &off, uint64_t &value, std::string *why) const
     {
         off += 1;
-        if (info != 0xF)
-            return info;
-        need(object, off, 1);
-        unsigned marker = b_[off];
+        if (info != 0xF) {
+            value = info;
+            return true;
+        }
+        if (!fits(off, 1))
+            return pastTheEnd(why, object);
+        const unsigned marker = b_[off];
         if ((marker >> 4) != 0x1 || (marker & 0xF) > 3)
-            failAt(object, "malformed length (marker " + hex(marker) + ")");
-        size_t n = size_t(1) << (marker & 0xF);
-        need(object, off + 1, n);
-        uint64_t v = readBE(b_ + off + 1, n);
-        if (n == 8 && v > uint64_t(INT64_MAX))
-            failAt(object, "negative length");
+            return refuse(why, object, [&] { return "malformed length (marker " + hex(marker) + ")"; });
+        const size_t n = size_t(1) << (marker & 0xF);
+        if (!fits(off + 1, n))
+            return pastTheEnd(why, object);
+        value = readBE(b_ + off + 1, n);
+        if (n == 8 && value > uint64_t(INT64_MAX))
+            return refuse(why, object, [] { return "negative length"; });
         off += 1 + n;
-        return v;
+        return true;
     }
 
-    uint64_t reference(uint64_t object, uint64_t at)
+    // Decodes an object that holds no references.
+    bool decodeLeaf(uint64_t index, uint64_t off, Node &out, Arena &arena, std::string *why) const
     {
-        uint64_t r = readBE(b_ + at, refSize_);
+        const unsigned marker = b_[off];
+        const unsigned info = marker & 0xF;
+        auto unsupported = [&](const char *what) {
+            return refuse(why, index, [&] { return std::string(what) + " (marker " + hex(marker) + ")"; });
+        };
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker != 0x08 && marker != 0x09)
+                return refuse(why, index, [&] { return "unsupported object type " + hex(marker); });
+            out = Node::boolean(marker == 0x09);
+            return true;
+        case 0x1: {
+            if (info > 4)
+                return unsupported("integer of unsupported size");
+            const size_t n = size_t(1) << info;
+            if (!fits(off + 1, n))
+                return pastTheEnd(why, index);
+            const unsigned char *p = b_ + off + 1;
+            if (n <= 8) {
+                out = Node::integer(int64_t(readBE(p, n)));
+                return true;
+            }
+            // 16 bytes, signed: the model holds INT64_MIN ... UINT64_MAX.
+            const uint64_t hi = readBE(p, 8), lo = readBE(p + 8, 8);
+            if (hi == 0)
+                out = Node::unsignedInteger(lo);
+            else if (hi == UINT64_MAX && lo > uint64_t(INT64_MAX))
+                out = Node::integer(int64_t(lo));
+            else
+                return refuse(why, index, [] { return "integer out of range"; });
+            return true;
+        }
+        case 0x2: {
+            if (info != 2 && info != 3)
+                return unsupported("real of unsupported size");
+            const size_t n = info == 2 ? 4 : 8;
+            if (!fits(off + 1, n))
+                return pastTheEnd(why, index);
+            const uint64_t bits = readBE(b_ + off + 1, n);
+            if (n == 4) {
+                float f;
+                const uint32_t narrow = uint32_t(bits);
+                std::memcpy(&f, &narrow, 4);
+                out = Node::real(double(f));
+            } else {
+                double d;
+                std::memcpy(&d, &bits, 8);
+                out = Node::real(d);
+            }
+            return true;
+        }
+        case 0x3: {
+            if (marker != 0x33)
+                return unsupported("date of unsupported size");
+            if (!fits(off + 1, 8))
+                return pastTheEnd(why, index);
+            const uint64_t bits = readBE(b_ + off + 1, 8);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            // A date the XML form cannot hold would not survive a round trip.
+            if (!isWritableDate(d))
+                return refuse(why, index, [] { return "date out of range (years 1 to 9999)"; });
+            out = Node::date(d);
+            return true;
+        }
+        case 0x4: {
+            uint64_t n = 0;
+            if (!length(index, info, off, n, why))
+                return false;
+            if (!fits(off, n))
+                return pastTheEnd(why, index);
+            if (n > UINT32_MAX)
+                return refuse(why, index, [] { return "data too long"; });
+            out = Node::bytesOf(Type::Data, reinterpret_cast<const char *>(b_ + off), uint32_t(n));
+            return true;
+        }
+        case 0x5: {
+            uint64_t n = 0;
+            if (!length(index, info, off, n, why))
+                return false;
+            if (!fits(off, n))
+                return pastTheEnd(why, index);
+            std::string_view s(reinterpret_cast<const char *>(b_ + off), size_t(n));
+            if (!isAscii(s))
+                return refuse(why, index, [] { return "non-ASCII byte in an ASCII string"; });
+            if (n > UINT32_MAX)
+                return refuse(why, index, [] { return "string too long"; });
+            out = Node::bytesOf(Type::String, s.data(), uint32_t(n));
+            return true;
+        }
+        case 0x6: {
+            uint64_t units = 0;
+            if (!length(index, info, off, units, why))
+                return false;
+            if (units > (objectsEnd_ - off) / 2)
+                return pastTheEnd(why, index);
+            char *text = arena.allocateBytes(size_t(units) * 3);
+            const ptrdiff_t n = utf16BEToUtf8(b_ + off, size_t(units), text);
+            if (n < 0)
+                return refuse(why, index, [] { return "invalid UTF-16 (unpaired surrogate)"; });
+            if (uint64_t(n) > UINT32_MAX)
+                return refuse(why, index, [] { return "string too long"; });
+            out = Node::bytesOf(Type::String, text, uint32_t(n));
+            return true;
+        }
+        case 0x8: {
+            const size_t n = info + 1;
+            if (!fits(off + 1, n))
+                return pastTheEnd(why, index);
+            const unsigned char *p = b_ + off + 1;
+            for (size_t k = 0; k + 8 < n; ++k)
+                if (p[k] != 0)
+                    return refuse(why, index, [] { return "UID out of range"; });
+            out = Node::uid(readBE(p + (n > 8 ? n - 8 : 0), n > 8 ? 8 : n));
+            return true;
+        }
+        default:
+            return refuse(why, index, [&] { return "unsupported object type " + hex(marker); });
+        }
+    }
+
+    // --- second pass ---------------------------------------------------------
+
+    // One walk of the second pass: where its containers' entries go, and,
+    // for a parallel part, the containers it has claimed and not finished.
+    struct Walk {
+        Arena &arena;
+        std::vector<Container *> *claimed;
+    };
+
+    static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+    static uint64_t leafWeight(const Node &n)
+    {
+        if (n.type == Type::String)
+            return 8 + uint64_t(n.size);
+        if (n.type == Type::Data)
+            return 8 + uint64_t(n.size) / 3 * 4 + 4;
+        return 8;
+    }
+
+    Container &at(const Node &placeholder)
+    {
+        return containers_[size_t(placeholder.u >> kPartShift)][size_t(placeholder.u & ((uint64_t(1) << kPartShift) - 1))];
+    }
+
+    static std::atomic_ref<uint8_t> stateOf(Container &c) { return std::atomic_ref<uint8_t>(c.state); }
+
+    [[noreturn]] void failLeaf(uint64_t index, Arena &arena) const
+    {
+        std::string why;
+        uint64_t off = 0;
+        Node ignored;
+        if (offsetOf(index, off, &why))
+            decodeLeaf(index, off, ignored, arena, &why);
+        fail(why);
+    }
+
+    uint64_t reference(uint64_t object, uint64_t at) const
+    {
+        const uint64_t r = readBE(b_ + at, refSize_);
         if (r >= objects_)
             failAt(object, "reference " + std::to_string(r) + " out of range");
         return r;
     }
 
-    Node object(uint64_t index, unsigned depth)
+    Node resolve(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height, Walk &walk)
     {
-        Memo &m = memo_[size_t(index)];
-        if (m.state == 1)
-            failAt(index, "a reference loops back to an object that contains it");
-        if (m.state == 2) {
-            if (depth + m.height > kMaxDepth)
-                fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-            return m.node;
+        switch (kinds_[index]) {
+        case kLeaf:
+            weight = leafWeight(nodes_[index]);
+            height = 0;
+            return nodes_[index];
+        case kBadLeaf:
+            failLeaf(index, walk.arena);
+        case kContainer:
+            break;
         }
-        m.state = 1;
-        uint64_t weight = 0;
-        uint16_t height = 0;
-        Node n = decode(index, depth, weight, height);
-        Memo &done = memo_[size_t(index)];
-        done.node = n;
-        done.weight = weight;
-        done.height = height;
-        done.state = 2;
-        return n;
+        Container &c = at(nodes_[index]);
+        uint8_t state = stateOf(c).load(std::memory_order_acquire);
+        if (state == 2) {
+            if (depth + c.height > kMaxDepth)
+                fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+        } else {
+            if (state == 1) {
+                if (walk.claimed != nullptr)
+                    throw Conflict();
+                failAt(index, "a reference loops back to an object that contains it");
+            }
+            if (walk.claimed != nullptr) {
+                // Several parts may reach a shared container: one reads it.
+                if (!stateOf(c).compare_exchange_strong(state, 1, std::memory_order_acq_rel))
+                    throw Conflict();
+                walk.claimed->push_back(&c);
+            } else {
+                c.state = 1;
+            }
+            uint64_t w = 0;
+            uint16_t h = 0;
+            const Node n = container(index, depth, w, h, walk);
+            c.node = n;
+            c.weight = w;
+            c.height = h;
+            if (walk.claimed != nullptr) {
+                walk.claimed->pop_back();
+                stateOf(c).store(2, std::memory_order_release);
+            } else {
+                c.state = 2;
+            }
+        }
+        weight = c.weight;
+        height = c.height;
+        return c.node;
     }
 
-    static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-    Node decode(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height)
+    // Where a container's references lie and how many there are, when its
+    // header reads cleanly.
+    bool referencesOf(uint64_t index, uint64_t &at, uint64_t &count) const
     {
-        uint64_t off = offsetOf(index);
+        uint64_t off = 0, entries = 0;
+        if (kinds_[index] != kContainer || !offsetOf(index, off, nullptr))
+            return false;
         const unsigned marker = b_[off];
-        const unsigned info = marker & 0xF;
-        weight = 8;
-        switch (marker >> 4) {
-        case 0x0:
-            if (marker == 0x08 || marker == 0x09)
-                return Node::boolean(marker == 0x09);
-            failAt(index, "unsupported object type " + hex(marker));
-        case 0x1: {
-            if (info > 4)
-                failAt(index, "integer of unsupported size (marker " + hex(marker) + ")");
-            size_t n = size_t(1) << info;
-            need(index, off + 1, n);
-            const unsigned char *p = b_ + off + 1;
-            if (n < 8)
-                return Node::integer(int64_t(readBE(p, n)));
-            if (n == 8)
-                return Node::integer(int64_t(readBE(p, 8)));
-            // 16 bytes, signed: the model holds INT64_MIN ... UINT64_MAX.
-            uint64_t hi = readBE(p, 8), lo = readBE(p + 8, 8);
-            if (hi == 0)
-                return Node::unsignedInteger(lo);
-            if (hi == UINT64_MAX && lo > uint64_t(INT64_MAX))
-                return Node::integer(int64_t(lo));
-            failAt(index, "integer out of range");
-        }
-        case 0x2: {
-            if (info == 2) {
-                need(index, off + 1, 4);
-                uint32_t bits = uint32_t(readBE(b_ + off + 1, 4));
-                float f;
-                std::memcpy(&f, &bits, 4);
-                return Node::real(double(f));
-            }
-            if (info == 3) {
-                need(index, off + 1, 8);
-                uint64_t bits = readBE(b_ + off + 1, 8);
-                double d;
-                std::memcpy(&d, &bits, 8);
-                return Node::real(d);
-            }
-            failAt(index, "real of unsupported size (marker " + hex(marker) + ")");
-        }
-        case 0x3: {
-            if (marker != 0x33)
-                failAt(index, "date of unsupported size (marker " + hex(marker) + ")");
-            need(index, off + 1, 8);
-            uint64_t bits = readBE(b_ + off + 1, 8);
-            double d;
-            std::memcpy(&d, &bits, 8);
-            // A date the XML form cannot hold would not survive a round trip.
-            if (!isWritableDate(d))
-                failAt(index, "date out of range (years 1 to 9999)");
-            return Node::date(d);
-        }
-        case 0x4: {
-            uint64_t n = length(index, info, off);
-            need(index, off, n);
-            if (n > UINT32_MAX)
-                failAt(index, "data too long");
-            weight = add(weight, n / 3 * 4 + 4);
-            return Node::bytesOf(Type::Data, reinterpret_cast<const char *>(b_ + off), uint32_t(n));
-        }
-        case 0x5: {
-            uint64_t n = length(index, info, off);
-            need(index, off, n);
-            std::string_view s(reinterpret_cast<const char *>(b_ + off), size_t(n));
-            if (!isAscii(s))
-                failAt(index, "non-ASCII byte in an ASCII string");
-            if (n > UINT32_MAX)
-                failAt(index, "string too long");
-            weight = add(weight, n);
-            return Node::bytesOf(Type::String, s.data(), uint32_t(n));
-        }
-        case 0x6: {
-            uint64_t units = length(index, info, off);
-            if (units > (objectsEnd_ - off) / 2)
-                failAt(index, "extends past the end of the object data");
-            char *out = doc_.arena.allocateBytes(size_t(units) * 3);
-            ptrdiff_t n = utf16BEToUtf8(b_ + off, size_t(units), out);
-            if (n < 0)
-                failAt(index, "invalid UTF-16 (unpaired surrogate)");
-            if (uint64_t(n) > UINT32_MAX)
-                failAt(index, "string too long");
-            weight = add(weight, uint64_t(n));
-            return Node::bytesOf(Type::String, out, uint32_t(n));
-        }
-        case 0x8: {
-            size_t n = info + 1;
-            need(index, off + 1, n);
-            const unsigned char *p = b_ + off + 1;
-            for (size_t k = 0; k + 8 < n; ++k)
-                if (p[k] != 0)
-                    failAt(index, "UID out of range");
-            return Node::uid(readBE(p + (n > 8 ? n - 8 : 0), n > 8 ? 8 : n));
-        }
-        case 0xA:
-        case 0xD: {
-            const bool dict = (marker >> 4) == 0xD;
-            uint64_t count = length(index, info, off);
-            const uint64_t refs = dict ? 2 : 1;
-            if (count > (objectsEnd_ - off) / refSize_ / refs)
-                failAt(index, "extends past the end of the object data");
-            if (count > UINT32_MAX)
-                failAt(index, "too many entries");
-            if (depth >= kMaxDepth)
-                fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-            Node *items = doc_.arena.allocateNodes(size_t(count * refs));
-            weight = 16;
-            // Children lie anywhere in the file: ask for their memo entries
-            // at once so the cache misses overlap.
-            for (uint64_t k = 0; k < count * refs; ++k) {
-                uint64_t r = readBE(b_ + off + k * refSize_, refSize_);
-                if (r < objects_)
-                    __builtin_prefetch(&memo_[size_t(r)]);
-            }
-            for (uint64_t k = 0; k < count * refs; ++k) {
-                // Dictionaries list all keys, then all values; nodes alternate.
-                uint64_t at = dict ? (k % 2 == 0 ? k / 2 : count + k / 2) : k;
-                uint64_t child = reference(index, off + at * refSize_);
-                Node c = object(child, depth + 1);
-                const Memo &cm = memo_[size_t(child)];
-                if (dict && k % 2 == 0 && c.type != Type::String)
-                    failAt(index, "a dictionary key is not a string");
-                weight = add(weight, cm.weight);
-                if (weight > limit_)
-                    fail("shared objects expand to a tree far larger than the file");
-                if (cm.height + 1u > height)
-                    height = uint16_t(cm.height + 1);
-                items[k] = c;
-            }
-            if (!dict)
-                return Node::container(Type::Array, items, uint32_t(count));
-            checkKeys(index, items, count);
-            if (count == 1 && items[0].text() == kUidKey && items[1].type == Type::Integer &&
-                (items[1].isUnsigned || items[1].i >= 0))
-                return Node::uid(items[1].u);
-            return Node::container(Type::Dict, items, uint32_t(count));
-        }
-        default:
-            failAt(index, "unsupported object type " + hex(marker));
-        }
+        const uint64_t perEntry = (marker >> 4) == 0xD ? 2 : 1;
+        if (!length(index, marker & 0xF, off, entries, nullptr) ||
+            entries > (objectsEnd_ - off) / refSize_ / perEntry)
+            return false;
+        at = off;
+        count = entries * perEntry;
+        return true;
     }
 
-    void checkKeys(uint64_t index, const Node *kv, uint64_t pairs)
+    // Reads, on several threads, the containers held by the largest
+    // container near the top, where a large list keeps its records, so that
+    // the walk from the top finds them read. A part that fails, or meets a
+    // container another part is reading, gives up what it has not finished
+    // and leaves it to that walk, which so reports every error exactly as
+    // it would alone.
+    void resolveInParallel(uint64_t top)
+    {
+        if (objects_ < kParallelObjects)
+            return;
+        uint64_t at = 0, count = 0, childAt = 0, childCount = 0;
+        unsigned depth = 0;
+        if (!referencesOf(top, at, count))
+            return;
+        if (count < kParallelEntries) {
+            // The top holds few entries: look for a large one among them.
+            const uint64_t topAt = at, topCount = count;
+            count = 0;
+            for (uint64_t k = 0; k < topCount; ++k) {
+                const uint64_t r = readBE(b_ + topAt + k * refSize_, refSize_);
+                if (r < objects_ && referencesOf(r, childAt, childCount) && childCount > count) {
+                    count = childCount;
+                    at = childAt;
+                    depth = 1;
+                }
+            }
+        }
+        const size_t parts = std::min<size_t>(workerCount(), count / 1024 + 1);
+        if (count < kParallelEntries || parts < 2)
+            return;
+        std::vector<std::shared_ptr<Arena>> arenas(parts);
+        for (auto &arena : arenas) {
+            arena = std::make_shared<Arena>();
+            doc_.keep(arena);
+        }
+        std::vector<char> outOfMemory(parts, 0);
+        forEachPart(parts, [&](size_t k) {
+            std::vector<Container *> claimed;
+            try {
+                // Claims nest no deeper than the depth limit: no growth later.
+                claimed.reserve(kMaxDepth + 8);
+                Walk walk{*arenas[k], &claimed};
+                for (uint64_t j = count * k / parts; j < count * (k + 1) / parts; ++j) {
+                    const uint64_t r = readBE(b_ + at + j * refSize_, refSize_);
+                    if (r >= objects_ || kinds_[r] != kContainer)
+                        continue;
+                    uint64_t weight = 0;
+                    uint16_t height = 0;
+                    resolve(r, depth + 1, weight, height, walk);
+                }
+            } catch (const std::bad_alloc &) {
+                outOfMemory[k] = 1;
+            } catch (...) {
+                // A failure or a conflict: the walk from the top takes over.
+            }
+            for (Container *c : claimed)
+                stateOf(*c).store(0, std::memory_order_release);
+        });
+        for (char failed : outOfMemory)
+            if (failed)
+                throw std::bad_alloc();
+    }
+
+    Node container(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height, Walk &walk)
+    {
+        std::string why;
+        uint64_t off = 0;
+        if (!offsetOf(index, off, &why))
+            fail(why);
+        const unsigned marker = b_[off];
+        const bool dict = (marker >> 4) == 0xD;
+        uint64_t count = 0;
+        if (!length(index, marker & 0xF, off, count, &why))
+            fail(why);
+        const uint64_t refs = dict ? 2 : 1;
+        if (count > (objectsEnd_ - off) / refSize_ / refs)
+            failAt(index, "extends past the end of the object data");
+        if (count > UINT32_MAX)
+            failAt(index, "too many entries");
+        if (depth >= kMaxDepth)
+            fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+        Node *items = walk.arena.allocateNodes(size_t(count * refs));
+        weight = 16;
+        height = 1;
+        // Children lie anywhere in the file: ask for them at once so the
+        // cache misses overlap.
+        for (uint64_t k = 0; k < count * refs; ++k) {
+            const uint64_t r = readBE(b_ + off + k * refSize_, refSize_);
+            if (r < objects_)
+                __builtin_prefetch(&nodes_[size_t(r)]);
+        }
+        for (uint64_t k = 0; k < count * refs; ++k) {
+            // Dictionaries list all keys, then all values; nodes alternate.
+            const uint64_t slot = dict ? (k % 2 == 0 ? k / 2 : count + k / 2) : k;
+            const uint64_t child = reference(index, off + slot * refSize_);
+            uint64_t childWeight = 0;
+            uint16_t childHeight = 0;
+            if (kinds_[child] == kLeaf) {
+                // Most children: no call, no copy through the stack.
+                items[k] = nodes_[child];
+                childWeight = leafWeight(items[k]);
+            } else {
+                items[k] = resolve(child, depth + 1, childWeight, childHeight, walk);
+            }
+            if (dict && k % 2 == 0 && items[k].type != Type::String)
+                failAt(index, "a dictionary key is not a string");
+            weight = add(weight, childWeight);
+            if (weight > limit_)
+                fail("shared objects expand to a tree far larger than the file");
+            if (childHeight + 1u > height)
+                height = uint16_t(childHeight + 1);
+        }
+        if (!dict)
+            return Node::container(Type::Array, items, uint32_t(count));
+        checkKeys(index, items, count);
+        if (count == 1 && items[0].text() == kUidKey && items[1].type == Type::Integer &&
+            (items[1].isUnsigned || items[1].i >= 0))
+            return Node::uid(items[1].u);
+        return Node::container(Type::Dict, items, uint32_t(count));
+    }
+
+    static void checkKeys(uint64_t index, const Node *kv, uint64_t pairs)
     {
         // Keeping either of two equal keys would lose data.
         size_t dup = findDuplicateKey(kv, size_t(pairs));
@@ -333,8 +600,12 @@ private:
     unsigned offsetSize_ = 0, refSize_ = 0;
     uint64_t objects_ = 0, tableOffset_ = 0, objectsEnd_ = 0;
     uint64_t limit_ = 0;
-    std::vector<Memo> memo_;
-    std::string error_;
+    struct FreeNodes {
+        void operator()(Node *p) const { ::operator delete[](p); }
+    };
+    std::unique_ptr<Node[], FreeNodes> nodes_;   // leaves as decoded; containers point at their record
+    std::unique_ptr<Kind[]> kinds_;
+    std::vector<std::vector<Container>> containers_;   // per part of the first pass
 };
 
 }  // namespace

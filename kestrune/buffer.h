@@ -8,6 +8,8 @@
 #include <new>
 #include <string_view>
 
+#include "huge_pages.h"
+
 namespace kestrune {
 
 class Buffer {
@@ -25,6 +27,8 @@ public:
     char *data() { return data_; }
     const char *data() const { return data_; }
     size_t size() const { return size_; }
+    // Bytes that fit before the buffer must grow.
+    size_t room() const { return capacity_ - size_; }
 
     void reserve(size_t n)
     {
@@ -35,6 +39,8 @@ public:
             throw std::bad_alloc();
         data_ = static_cast<char *>(p);
         capacity_ = n;
+        if (n >= kHugePageWorthy)
+            adviseHugePages(data_, n);
     }
 
     // Room for n more bytes; returns where they go. Call advance() after.

@@ -291,12 +291,30 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
             setError(error, "Unknown serialisation code " + std::to_string(format) + ".");
             return -1;
         }
+        static constexpr const char *kTooLarge = "The property list is too large to write.";
+        std::string message;
+        if (format == KS_FORMAT_XML && s->file.takesPieces()) {
+            // The text goes to the disk while it is written, never whole in memory.
+            size_t length = 0;
+            auto produce = [&root](PieceSink &sink, size_t &n) { return writeXml(root, sink, n); };
+            switch (s->file.writeInPieces(produce, length, message)) {
+            case AtomicFileWriter::Produced::Written:
+                if (error != nullptr)
+                    *error = nullptr;
+                return int32_t(length);
+            case AtomicFileWriter::Produced::Refused:
+                setError(error, kTooLarge);
+                return -1;
+            case AtomicFileWriter::Produced::Failed:
+                setError(error, std::move(message));
+                return -1;
+            }
+        }
         Buffer out;
         if (!(format == KS_FORMAT_XML ? writeXml(root, out) : writeBinary(root, out))) {
-            setError(error, "The property list is too large to write.");
+            setError(error, kTooLarge);
             return -1;
         }
-        std::string message;
         if (!s->file.write(out.data(), out.size(), message)) {
             setError(error, std::move(message));
             return -1;

@@ -1,11 +1,20 @@
 #include "streams.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "parallel.h"
 
 namespace kestrune {
 
@@ -99,6 +108,123 @@ bool writeAllAt(int fd, const char *p, size_t n, off_t at)
     return true;
 }
 
+// Below this size a file is read by one thread.
+constexpr size_t kParallelRead = size_t(8) << 20;
+
+// Reads n bytes of a regular file from offset from into out, in parts on
+// several threads: copying a large file out of the cache is work worth
+// sharing. Returns how many bytes from the start arrived, fewer when the
+// file shrank meanwhile, or -1 with errno set.
+ssize_t readInParallel(int fd, char *out, size_t n, off_t from)
+{
+    const size_t parts = std::min(workerCount(), n / (size_t(2) << 20) + 1);
+    std::vector<size_t> got(parts, 0);
+    std::vector<int> failure(parts, 0);
+    forEachPart(parts, [&](size_t k) {
+        const size_t begin = n * k / parts, end = n * (k + 1) / parts;
+        size_t done = 0;
+        while (begin + done < end) {
+            ssize_t r = ::pread(fd, out + begin + done, end - begin - done, from + off_t(begin + done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                failure[k] = errno;
+            if (r <= 0)
+                break;
+            done += size_t(r);
+        }
+        got[k] = done;
+    });
+    for (size_t k = 0; k < parts; ++k) {
+        if (failure[k] != 0) {
+            errno = failure[k];
+            return -1;
+        }
+        const size_t begin = n * k / parts, end = n * (k + 1) / parts;
+        if (begin + got[k] < end)
+            return ssize_t(begin + got[k]);
+    }
+    return ssize_t(n);
+}
+
+// Pieces of a text written at their offsets from where the text begins.
+class FilePieces final : public PieceSink {
+public:
+    FilePieces(int fd, uint64_t base) : fd_(fd), base_(base) {}
+
+    bool put(const char *bytes, size_t n, uint64_t offset) override
+    {
+        if (failed())
+            return false;
+        if (writeAllAt(fd_, bytes, n, off_t(base_ + offset)))
+            return true;
+        int expected = 0;
+        error_.compare_exchange_strong(expected, errno == 0 ? EIO : errno);
+        return false;
+    }
+
+    bool failed() const { return error_.load() != 0; }
+    int error() const { return error_.load(); }
+
+private:
+    int fd_;
+    uint64_t base_;
+    std::atomic<int> error_{0};
+};
+
+// Flushes what has been written while more is being written, so that the
+// last flush before a file replaces its target waits only for the end. A
+// flush error is kept: the kernel reports it once, and the last flush
+// might not see it again.
+class BackgroundFlush {
+public:
+    explicit BackgroundFlush(int fd)
+    {
+        try {
+            thread_ = std::thread([this, fd] { run(fd); });
+        } catch (...) {
+            // Without the thread the last flush does all the work.
+        }
+    }
+    ~BackgroundFlush() { stop(); }
+    BackgroundFlush(const BackgroundFlush &) = delete;
+    BackgroundFlush &operator=(const BackgroundFlush &) = delete;
+
+    // Ends the flushing; returns the first error it met, or 0.
+    int stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    void run(int fd)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            lock.unlock();
+            int result = fdatasync(fd);
+            int code = result == 0 ? 0 : errno;
+            lock.lock();
+            if (code != 0 && error_ == 0)
+                error_ = code;
+            wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_; });
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
 }  // namespace
 
 // --- reading -------------------------------------------------------------------
@@ -133,6 +259,25 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
     if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         size_t expected = size_t(st.st_size) + 1;
         buffer->reserve(limit > 0 && limit < expected ? limit : expected);
+        const off_t at = lseek(fd_, 0, SEEK_CUR);
+        if (at >= 0 && at < st.st_size) {
+            size_t left = size_t(st.st_size - at);
+            if (limit > 0)
+                left = std::min(left, limit);
+            if (left >= kParallelRead) {
+                ssize_t n = readInParallel(fd_, buffer->ensure(left), left, at);
+                if (n < 0) {
+                    error = std::string("Could not read the file: ") + std::strerror(errno) + ".";
+                    return nullptr;
+                }
+                buffer->advance(size_t(n));
+                // Whatever follows (a file that grew or shrank) is read as usual.
+                if (lseek(fd_, at + off_t(n), SEEK_SET) < 0) {
+                    error = std::string("Could not read the file: ") + std::strerror(errno) + ".";
+                    return nullptr;
+                }
+            }
+        }
     }
     for (;;) {
         size_t want = 1 << 20;
@@ -141,6 +286,9 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
                 break;
             want = std::min(want, limit - buffer->size());
         }
+        // Use the room reserved for the file before growing the buffer.
+        if (buffer->room() > 0)
+            want = std::min(want, buffer->room());
         char *o = buffer->ensure(want);
         ssize_t n = ::read(fd_, o, want);
         if (n < 0) {
@@ -254,6 +402,44 @@ bool AtomicFileWriter::write(const char *bytes, size_t n, std::string &error)
     offset_ += n;
     written_ = true;
     return true;
+}
+
+AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produce, size_t &length,
+                                                           std::string &error)
+{
+    if (!takesPieces()) {
+        error = "The stream is not open for writing.";
+        return Produced::Failed;
+    }
+    FilePieces pieces(fd_, offset_);
+    bool produced = false;
+    int flushError = 0;
+    try {
+        BackgroundFlush flusher(fd_);
+        produced = produce(pieces, length);
+        flushError = flusher.stop();
+    } catch (...) {
+        // Part of a text may be in the file: it must never replace the target.
+        failed_ = true;
+        throw;
+    }
+    if (!produced && !pieces.failed() && flushError == 0) {
+        // The producer stopped early: cut off what it had delivered.
+        if (ftruncate(fd_, off_t(offset_)) == 0)
+            return Produced::Refused;
+        flushError = errno;
+    }
+    int code = pieces.failed() ? pieces.error() : flushError;
+    if (code == 0 && fdatasync(fd_) != 0)
+        code = errno;
+    if (code != 0) {
+        error = std::string("Could not write the file: ") + std::strerror(code) + ".";
+        failed_ = true;
+        return Produced::Failed;
+    }
+    offset_ += length;
+    written_ = true;
+    return Produced::Written;
 }
 
 void AtomicFileWriter::close()

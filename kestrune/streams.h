@@ -1,10 +1,12 @@
 // File access behind the read and write streams.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "buffer.h"
+#include "pieces.h"
 
 namespace kestrune {
 
@@ -41,6 +43,19 @@ public:
     // Appends bytes. After a failure nothing more is written and close()
     // leaves the target as it was.
     bool write(const char *bytes, size_t n, std::string &error);
+
+    // Whether writeInPieces() can be used: only a temporary file may take
+    // a text before the whole of it exists.
+    bool takesPieces() const { return mode_ == Mode::Temporary && !failed_; }
+    // Appends a text that produce delivers in pieces, from several threads
+    // if it likes, and that reaches the disk while it is being produced.
+    // produce returns false to refuse (length then means nothing): the file
+    // is as before and the result is Refused. Any write failure is Failed,
+    // with the same rule as write().
+    enum class Produced { Written, Refused, Failed };
+    using Producer = std::function<bool(PieceSink &, size_t &length)>;
+    Produced writeInPieces(const Producer &produce, size_t &length, std::string &error);
+
     void close();
 
 private:

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "huge_pages.h"
+
 namespace kestrune {
 
 char *Arena::allocateAligned(size_t n, size_t align)
@@ -16,13 +18,17 @@ char *Arena::allocateAligned(size_t n, size_t align)
         if (n > nextChunk_ / 4) {
             chunks_.emplace_back(new char[n + align]);
             char *p = chunks_.back().get();
+            if (n >= kHugePageWorthy)
+                adviseHugePages(p, n + align);
             p += (align - reinterpret_cast<uintptr_t>(p) % align) % align;
             return p;
         }
         chunks_.emplace_back(new char[nextChunk_]);
         cursor_ = chunks_.back().get();
+        if (nextChunk_ >= kHugePageWorthy)
+            adviseHugePages(cursor_, nextChunk_);
         left_ = nextChunk_;
-        if (nextChunk_ < 4 * 1024 * 1024)
+        if (nextChunk_ < 16 * 1024 * 1024)
             nextChunk_ *= 2;
         pad = (align - reinterpret_cast<uintptr_t>(cursor_) % align) % align;
     }

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "base64.h"
 #include "dates.h"
+#include "parallel.h"
 
 namespace kestrune {
 
@@ -83,6 +84,85 @@ public:
 
 private:
     char *begin_, *p_;
+};
+
+// Delivers text to a PieceSink through a buffer small enough to stay in the
+// core's cache, each piece at its place in the whole text. size() is that
+// place, so limits apply to the whole text.
+class StreamSink {
+public:
+    StreamSink(PieceSink &to, uint64_t at) : to_(to), buffer_(new char[kCapacity]), at_(at) {}
+    StreamSink(const StreamSink &) = delete;
+    StreamSink &operator=(const StreamSink &) = delete;
+
+    size_t size() const { return size_t(at_ + used_); }
+    char *ensure(size_t n)
+    {
+        if (kCapacity - used_ < n)
+            flush();
+        return buffer_.get() + used_;
+    }
+    void advance(size_t k) { used_ += k; }
+    void append(const char *q, size_t k)
+    {
+        if (k > kCapacity - used_) {
+            flush();
+            if (k >= kCapacity) {
+                deliver(q, k);
+                return;
+            }
+        }
+        if (k != 0)
+            std::memcpy(buffer_.get() + used_, q, k);
+        used_ += k;
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void push(char c)
+    {
+        *ensure(1) = c;
+        ++used_;
+    }
+    void fill(char c, size_t k)
+    {
+        while (k > 0) {
+            size_t m = std::min(k, kCapacity / 2);
+            std::memset(ensure(m), c, m);
+            used_ += m;
+            k -= m;
+        }
+    }
+
+    // Leaves the next n bytes to other writers.
+    void skip(size_t n)
+    {
+        flush();
+        at_ += n;
+    }
+    PieceSink &target() { return to_; }
+    bool flush()
+    {
+        deliver(buffer_.get(), used_);
+        used_ = 0;
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr size_t kCapacity = 256 * 1024;
+
+    void deliver(const char *q, size_t k)
+    {
+        // After a refusal the rest is only counted: the text is lost anyway.
+        if (k != 0 && ok_)
+            ok_ = to_.put(q, k, at_);
+        at_ += k;
+    }
+
+    PieceSink &to_;
+    std::unique_ptr<char[]> buffer_;
+    uint64_t at_;
+    size_t used_ = 0;
+    bool ok_ = true;
 };
 
 // Below this many entries a container is written by one thread.
@@ -328,34 +408,18 @@ private:
 // Writes a large container's entries with several threads: each part is
 // first measured, then written straight into its place in the output, so
 // the text is the same as one thread's, without a copy.
-bool writeEntriesInParallel(const Node &n, unsigned depth, Buffer &out)
+template <typename Sink>
+bool writeEntriesInParallel(const Node &n, unsigned depth, Sink &out)
 {
     const size_t count = n.size;
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const size_t parts = std::min<size_t>(hardware == 0 ? 1 : std::min(hardware, 8u), count / 1024 + 1);
+    const size_t parts = std::min<size_t>(workerCount(), count / 1024 + 1);
     std::vector<size_t> bounds(parts + 1);
     for (size_t k = 0; k <= parts; ++k)
         bounds[k] = count * k / parts;
 
-    // Runs job(k) for every part, on threads where the system gives them.
-    auto forEachPart = [&](auto job) {
-        std::vector<std::thread> threads;
-        size_t started = 1;
-        try {
-            for (; started < parts; ++started)
-                threads.emplace_back(job, started);
-        } catch (...) {
-        }
-        job(0);
-        for (size_t k = started; k < parts; ++k)
-            job(k);
-        for (auto &t : threads)
-            t.join();
-    };
-
     std::vector<size_t> sizes(parts, 0);
     std::vector<char> ok(parts, 0);
-    forEachPart([&](size_t k) {
+    forEachPart(parts, [&](size_t k) {
         CountingSink counter;
         ok[k] = XmlWriter<CountingSink>(counter).entries(n, bounds[k], bounds[k + 1], depth);
         sizes[k] = counter.size();
@@ -368,22 +432,36 @@ bool writeEntriesInParallel(const Node &n, unsigned depth, Buffer &out)
     }
     if (total > kMaxOutput || out.size() + total > kMaxOutput)
         return false;
-    char *base = out.ensure(total);
     std::vector<size_t> offsets(parts, 0);
     for (size_t k = 1; k < parts; ++k)
         offsets[k] = offsets[k - 1] + sizes[k - 1];
-    forEachPart([&](size_t k) {
-        RawSink sink(base + offsets[k]);
-        XmlWriter<RawSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
-    });
-    out.advance(total);
-    return true;
+    if constexpr (std::is_same_v<Sink, Buffer>) {
+        char *base = out.ensure(total);
+        forEachPart(parts, [&](size_t k) {
+            RawSink sink(base + offsets[k]);
+            XmlWriter<RawSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
+        });
+        out.advance(total);
+        return true;
+    } else {
+        const uint64_t start = out.size();
+        out.skip(total);
+        // Allocated here: a thread must not throw.
+        std::vector<std::unique_ptr<StreamSink>> sinks;
+        for (size_t k = 0; k < parts; ++k)
+            sinks.push_back(std::make_unique<StreamSink>(out.target(), start + offsets[k]));
+        forEachPart(parts, [&](size_t k) {
+            XmlWriter<StreamSink>(*sinks[k]).entries(n, bounds[k], bounds[k + 1], depth);
+            ok[k] = sinks[k]->flush();
+        });
+        return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
+    }
 }
 
 template <typename Sink>
 bool XmlWriter<Sink>::contents(const Node &n, unsigned depth)
 {
-    if constexpr (std::is_same_v<Sink, Buffer>) {
+    if constexpr (std::is_same_v<Sink, Buffer> || std::is_same_v<Sink, StreamSink>) {
         if (&n == split_)
             return writeEntriesInParallel(n, depth, out_);
     }
@@ -416,6 +494,15 @@ const Node *splitPoint(const Node &root)
 bool writeXml(const Node &root, Buffer &out)
 {
     return XmlWriter<Buffer>(out, splitPoint(root)).document(root);
+}
+
+bool writeXml(const Node &root, PieceSink &sink, size_t &length)
+{
+    StreamSink out(sink, 0);
+    const bool done = XmlWriter<StreamSink>(out, splitPoint(root)).document(root);
+    const bool delivered = out.flush();
+    length = out.size();
+    return done && delivered;
 }
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "buffer.h"
+#include "pieces.h"
 #include "values.h"
 
 namespace kestrune {
@@ -10,5 +11,10 @@ namespace kestrune {
 // when the text would exceed what an int32_t length can count or the tree
 // holds a date that has no XML form. Throws std::bad_alloc.
 bool writeXml(const Node &root, Buffer &out);
+
+// Writes the same text to sink in pieces (a large list's parts by several
+// threads at once) and sets length to its size. Returns false for the same
+// reasons, or when the sink refused a piece.
+bool writeXml(const Node &root, PieceSink &sink, size_t &length);
 
 }  // namespace kestrune
