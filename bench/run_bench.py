@@ -2,18 +2,20 @@
 """Benchmarks the runtime's converter against python3's plistlib and
 libplist's plistutil, side by side on the same files, in one run.
 
-  run_bench.py [--records N] [--work DIR] [--convert PATH]
+  run_bench.py [--records N] [--repeat R] [--work DIR] [--convert PATH]
 
 DIR defaults to build/bench-data and PATH to build/bin/convert, both in the
 source tree (build*/ is not tracked).
 
 Generates (once, cached in DIR) a list of N records and one of N/10, then
 times XML->binary, binary->XML and XML->XML for each tool on both, with the
-peak memory of each process. Prints the figures, our ratio to each peer, and
+peak memory of each process. Each run starts once earlier writes are on the
+disk (no tool pays for another's), and each time is the median of R runs. Prints the figures, our ratio to each peer, and
 each goal with whether it is met.
 """
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -31,8 +33,9 @@ PLISTLIB = (
 CONVERSIONS = [("xml", "binary"), ("binary", "xml"), ("xml", "xml")]
 
 
-def measure(argv):
+def measure_once(argv):
     """Runs argv; returns (seconds, peak resident MB)."""
+    os.sync()
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -42,6 +45,12 @@ def measure(argv):
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"failed: {' '.join(argv)}\n{err}")
     return elapsed, usage.ru_maxrss / 1024.0
+
+
+def measure(argv, repeat):
+    """The median time and the largest peak of `repeat` runs."""
+    runs = [measure_once(argv) for _ in range(repeat)]
+    return statistics.median(t for t, _ in runs), max(m for _, m in runs)
 
 
 def commands(tool, src, dst, out_format, convert):
@@ -55,6 +64,7 @@ def commands(tool, src, dst, out_format, convert):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--records", type=int, default=100_000)
+    ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default=str(HERE.parent / "build" / "bench-data"))
     ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
     args = ap.parse_args()
@@ -79,7 +89,7 @@ def main():
             src = inputs[label][src_format]
             for tool in ("ours", "plistlib", "plistutil"):
                 dst = str(work / f"out-{tool}-{label}-{src_format}-to-{out_format}")
-                seconds, peak = measure(commands(tool, src, dst, out_format, args.convert))
+                seconds, peak = measure(commands(tool, src, dst, out_format, args.convert), args.repeat)
                 in_mb, out_mb = os.path.getsize(src) / 1e6, os.path.getsize(dst) / 1e6
                 results[(label, src_format, out_format, tool)] = (seconds, peak, in_mb, out_mb)
                 print(f"{label:6} {src_format + '->' + out_format:14} {tool:9} {seconds:8.2f} {peak:8.0f} "

@@ -161,8 +161,10 @@ KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
 /* Writes the list to an open write stream in the given serialisation. Returns
  * the byte count written, or a negative number for an unknown format code, a
  * stream that is not open, or an I/O error (the stream then discards its
- * output). The program passes NULL for error; when it is not NULL it
- * receives NULL on success and a message on failure. */
+ * output). Into a temporary file, XML text is flushed to the disk while it
+ * is being written, never held whole in memory; the call still returns only
+ * once all of it is on the disk. The program passes NULL for error; when it
+ * is not NULL it receives NULL on success and a message on failure. */
 KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream,
                                            int32_t format, KsStringRef *error);
 

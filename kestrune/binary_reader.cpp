@@ -1,5 +1,6 @@
 #include "binary_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -53,8 +54,8 @@ std::string hex(unsigned v)
 // only if the tree reaches it, and is then decoded again for the message.
 class BinaryReader {
 public:
-    BinaryReader(std::string_view bytes, Document &doc)
-        : b_(reinterpret_cast<const unsigned char *>(bytes.data())), size_(bytes.size()), doc_(doc)
+    BinaryReader(std::string_view bytes, Document &doc, const BinarySplit &split)
+        : b_(reinterpret_cast<const unsigned char *>(bytes.data())), size_(bytes.size()), doc_(doc), split_(split)
     {
     }
 
@@ -82,10 +83,6 @@ private:
     };
 
     static constexpr unsigned kPartShift = 40;
-    // Below this many objects one thread decodes them all.
-    static constexpr uint64_t kParallelObjects = 65536;
-    // Below this many entries a container's children are read by one thread.
-    static constexpr uint64_t kParallelEntries = 4096;
 
     [[noreturn]] static void fail(std::string what) { throw Failure{std::move(what)}; }
 
@@ -141,6 +138,8 @@ private:
         doc_.root = resolve(top, 0, weight, height, walk);
     }
 
+    size_t threads() const { return split_.threads == 0 ? workerCount() : split_.threads; }
+
     // --- first pass ----------------------------------------------------------
 
     void decodeAll()
@@ -150,7 +149,7 @@ private:
         nodes_.reset(static_cast<Node *>(::operator new[](size_t(objects_) * sizeof(Node))));
         adviseHugePages(nodes_.get(), size_t(objects_) * sizeof(Node));
         kinds_.reset(new Kind[size_t(objects_)]);
-        const size_t parts = objects_ < kParallelObjects ? 1 : workerCount();
+        const size_t parts = objects_ < split_.objects ? 1 : std::min<uint64_t>(threads(), objects_);
         containers_.resize(parts);
         std::vector<std::shared_ptr<Arena>> arenas(parts);
         for (auto &arena : arenas)
@@ -473,13 +472,13 @@ private:
     // it would alone.
     void resolveInParallel(uint64_t top)
     {
-        if (objects_ < kParallelObjects)
+        if (objects_ < split_.objects)
             return;
         uint64_t at = 0, count = 0, childAt = 0, childCount = 0;
         unsigned depth = 0;
         if (!referencesOf(top, at, count))
             return;
-        if (count < kParallelEntries) {
+        if (count < split_.entries) {
             // The top holds few entries: look for a large one among them.
             const uint64_t topAt = at, topCount = count;
             count = 0;
@@ -492,8 +491,8 @@ private:
                 }
             }
         }
-        const size_t parts = std::min<size_t>(workerCount(), count / 1024 + 1);
-        if (count < kParallelEntries || parts < 2)
+        const size_t parts = std::min<uint64_t>(threads(), count / std::max<uint64_t>(split_.entriesPerPart, 1) + 1);
+        if (count < split_.entries || parts < 2)
             return;
         std::vector<std::shared_ptr<Arena>> arenas(parts);
         for (auto &arena : arenas) {
@@ -597,6 +596,7 @@ private:
     const unsigned char *b_;
     size_t size_;
     Document &doc_;
+    const BinarySplit split_;
     unsigned offsetSize_ = 0, refSize_ = 0;
     uint64_t objects_ = 0, tableOffset_ = 0, objectsEnd_ = 0;
     uint64_t limit_ = 0;
@@ -610,9 +610,9 @@ private:
 
 }  // namespace
 
-bool readBinary(std::string_view bytes, Document &doc, std::string &error)
+bool readBinary(std::string_view bytes, Document &doc, std::string &error, const BinarySplit &split)
 {
-    return BinaryReader(bytes, doc).run(error);
+    return BinaryReader(bytes, doc, split).run(error);
 }
 
 }  // namespace kestrune

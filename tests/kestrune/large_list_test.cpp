@@ -65,12 +65,29 @@ struct Records {
         body += "\t</dict>\n";
     }
 
-    std::string file()
+    // The records as the top object, or (wrapped) under a key of a small
+    // dictionary at the top, as large lists usually keep them.
+    std::string file(bool wrapped = false)
     {
-        const uint64_t top = plist.add(plist.array(records));
+        uint64_t top = plist.add(plist.array(records));
+        if (wrapped) {
+            const uint64_t key = plist.add(Bplist::ascii("records"));
+            top = plist.add(plist.dict({key}, {top}));
+        }
         return plist.build(top);
     }
-    std::string expected() const { return document("<array>\n" + body + "</array>\n"); }
+    std::string expected(bool wrapped = false) const
+    {
+        if (!wrapped)
+            return document("<array>\n" + body + "</array>\n");
+        std::string indented;
+        for (size_t from = 0; from < body.size();) {
+            size_t end = body.find('\n', from) + 1;
+            indented += "\t" + body.substr(from, end - from);
+            from = end;
+        }
+        return document("<dict>\n\t<key>records</key>\n\t<array>\n" + indented + "\t</array>\n</dict>\n");
+    }
 };
 
 TEST(LargeBinary, ReadsExactlyAsOneThreadWould)
@@ -78,10 +95,12 @@ TEST(LargeBinary, ReadsExactlyAsOneThreadWould)
     Records r;
     for (int i = 0; i < kRecords; ++i)
         r.addRecord(i);
-    Parsed p = readBytes(r.file());
-    ASSERT_TRUE(p.list) << p.error;
-    EXPECT_EQ(p.format, KS_FORMAT_BINARY);
-    EXPECT_EQ(xmlOf(p.list.get()), r.expected());
+    for (bool wrapped : {false, true}) {
+        Parsed p = readBytes(r.file(wrapped));
+        ASSERT_TRUE(p.list) << p.error;
+        EXPECT_EQ(p.format, KS_FORMAT_BINARY);
+        EXPECT_TRUE(xmlOf(p.list.get()) == r.expected(wrapped)) << "wrapped: " << wrapped;
+    }
 }
 
 // Each case spoils some records; the error must be the first one met in
