@@ -152,21 +152,13 @@ private:
         const size_t parts = objects_ < split_.objects ? 1 : std::min<uint64_t>(threads(), objects_);
         containers_.resize(parts);
         std::vector<std::shared_ptr<Arena>> arenas(parts);
-        for (auto &arena : arenas)
+        for (auto &arena : arenas) {
             arena = std::make_shared<Arena>();
-        std::vector<char> outOfMemory(parts, 0);
-        forEachPart(parts, [&](size_t k) {
-            try {
-                decodeRange(objects_ * k / parts, objects_ * (k + 1) / parts, k, *arenas[k]);
-            } catch (const std::bad_alloc &) {
-                outOfMemory[k] = 1;
-            }
-        });
-        for (auto &arena : arenas)
             doc_.keep(arena);
-        for (char failed : outOfMemory)
-            if (failed)
-                throw std::bad_alloc();
+        }
+        forEachPart(parts, [&](size_t k) {
+            decodeRange(objects_ * k / parts, objects_ * (k + 1) / parts, k, *arenas[k]);
+        });
     }
 
     void decodeRange(uint64_t begin, uint64_t end, size_t part, Arena &arena)
@@ -447,20 +439,32 @@ private:
         return c.node;
     }
 
-    // Where a container's references lie and how many there are, when its
-    // header reads cleanly.
-    bool referencesOf(uint64_t index, uint64_t &at, uint64_t &count) const
+    // Reads a container's header: where its references begin and how many
+    // entries it has. False, with why, when the header does not read.
+    bool header(uint64_t index, uint64_t &at, uint64_t &entries, bool &dict, std::string *why) const
     {
-        uint64_t off = 0, entries = 0;
-        if (kinds_[index] != kContainer || !offsetOf(index, off, nullptr))
+        uint64_t off = 0;
+        if (!offsetOf(index, off, why))
             return false;
         const unsigned marker = b_[off];
-        const uint64_t perEntry = (marker >> 4) == 0xD ? 2 : 1;
-        if (!length(index, marker & 0xF, off, entries, nullptr) ||
-            entries > (objectsEnd_ - off) / refSize_ / perEntry)
+        dict = (marker >> 4) == 0xD;
+        if (!length(index, marker & 0xF, off, entries, why))
             return false;
+        if (entries > (objectsEnd_ - off) / refSize_ / (dict ? 2 : 1))
+            return pastTheEnd(why, index);
         at = off;
-        count = entries * perEntry;
+        return true;
+    }
+
+    // Where a container's references lie and how many there are (both
+    // lists of a dictionary), when its header reads cleanly.
+    bool referencesOf(uint64_t index, uint64_t &at, uint64_t &count) const
+    {
+        uint64_t entries = 0;
+        bool dict = false;
+        if (kinds_[index] != kContainer || !header(index, at, entries, dict, nullptr))
+            return false;
+        count = entries * (dict ? 2 : 1);
         return true;
     }
 
@@ -499,13 +503,13 @@ private:
             arena = std::make_shared<Arena>();
             doc_.keep(arena);
         }
-        std::vector<char> outOfMemory(parts, 0);
         forEachPart(parts, [&](size_t k) {
             std::vector<Container *> claimed;
+            // Claims nest no deeper than the depth limit: no growth later.
+            // Out of memory, the whole read fails and the claims do not matter.
+            claimed.reserve(kMaxDepth + 8);
+            Walk walk{*arenas[k], &claimed};
             try {
-                // Claims nest no deeper than the depth limit: no growth later.
-                claimed.reserve(kMaxDepth + 8);
-                Walk walk{*arenas[k], &claimed};
                 for (uint64_t j = count * k / parts; j < count * (k + 1) / parts; ++j) {
                     const uint64_t r = readBE(b_ + at + j * refSize_, refSize_);
                     if (r >= objects_ || kinds_[r] != kContainer)
@@ -514,33 +518,24 @@ private:
                     uint16_t height = 0;
                     resolve(r, depth + 1, weight, height, walk);
                 }
-            } catch (const std::bad_alloc &) {
-                outOfMemory[k] = 1;
-            } catch (...) {
-                // A failure or a conflict: the walk from the top takes over.
+            } catch (const Failure &) {
+                // The walk from the top takes over, and reports it.
+            } catch (const Conflict &) {
+                // The walk from the top takes over.
             }
             for (Container *c : claimed)
                 stateOf(*c).store(0, std::memory_order_release);
         });
-        for (char failed : outOfMemory)
-            if (failed)
-                throw std::bad_alloc();
     }
 
     Node container(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height, Walk &walk)
     {
         std::string why;
-        uint64_t off = 0;
-        if (!offsetOf(index, off, &why))
-            fail(why);
-        const unsigned marker = b_[off];
-        const bool dict = (marker >> 4) == 0xD;
-        uint64_t count = 0;
-        if (!length(index, marker & 0xF, off, count, &why))
+        uint64_t off = 0, count = 0;
+        bool dict = false;
+        if (!header(index, off, count, dict, &why))
             fail(why);
         const uint64_t refs = dict ? 2 : 1;
-        if (count > (objectsEnd_ - off) / refSize_ / refs)
-            failAt(index, "extends past the end of the object data");
         if (count > UINT32_MAX)
             failAt(index, "too many entries");
         if (depth >= kMaxDepth)

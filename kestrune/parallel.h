@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,23 +19,34 @@ inline size_t workerCount()
 
 // Runs job(k) for every k in [0, parts): part 0 on the calling thread, the
 // others on threads of their own where the system gives them, else on the
-// calling thread too. The job must not throw.
+// calling thread too. A job may throw std::bad_alloc and nothing else; the
+// call then throws it once every part has ended.
 template <typename Job>
 void forEachPart(size_t parts, Job job)
 {
+    std::atomic<bool> outOfMemory{false};
+    auto part = [&](size_t k) {
+        try {
+            job(k);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    };
     std::vector<std::thread> threads;
     size_t started = 1;
     try {
         threads.reserve(parts);
         for (; started < parts; ++started)
-            threads.emplace_back(job, started);
+            threads.emplace_back(part, started);
     } catch (...) {
     }
-    job(0);
+    part(0);
     for (size_t k = started; k < parts; ++k)
-        job(k);
+        part(k);
     for (auto &t : threads)
         t.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 }  // namespace kestrune

@@ -77,10 +77,12 @@ mode_t currentUmask()
     return mask;
 }
 
-bool writeAll(int fd, const char *p, size_t n)
+// Writes all n bytes at offset at, or where the file stands when at is
+// negative (a pipe or device).
+bool writeAll(int fd, const char *p, size_t n, off_t at = -1)
 {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -88,24 +90,16 @@ bool writeAll(int fd, const char *p, size_t n)
         }
         p += w;
         n -= size_t(w);
+        if (at >= 0)
+            at += w;
     }
     return true;
 }
 
-bool writeAllAt(int fd, const char *p, size_t n, off_t at)
+// The message for a failed read or write ("read", "write") with errno code.
+std::string ioError(const char *what, int code)
 {
-    while (n > 0) {
-        ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-        at += w;
-    }
-    return true;
+    return std::string("Could not ") + what + " the file: " + std::strerror(code) + ".";
 }
 
 // Below this size a file is read by one thread.
@@ -156,7 +150,7 @@ public:
     {
         if (failed())
             return false;
-        if (writeAllAt(fd_, bytes, n, off_t(base_ + offset)))
+        if (writeAll(fd_, bytes, n, off_t(base_ + offset)))
             return true;
         int expected = 0;
         error_.compare_exchange_strong(expected, errno == 0 ? EIO : errno);
@@ -267,13 +261,13 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
             if (left >= kParallelRead) {
                 ssize_t n = readInParallel(fd_, buffer->ensure(left), left, at);
                 if (n < 0) {
-                    error = std::string("Could not read the file: ") + std::strerror(errno) + ".";
+                    error = ioError("read", errno);
                     return nullptr;
                 }
                 buffer->advance(size_t(n));
                 // Whatever follows (a file that grew or shrank) is read as usual.
                 if (lseek(fd_, at + off_t(n), SEEK_SET) < 0) {
-                    error = std::string("Could not read the file: ") + std::strerror(errno) + ".";
+                    error = ioError("read", errno);
                     return nullptr;
                 }
             }
@@ -294,7 +288,7 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = std::string("Could not read the file: ") + std::strerror(errno) + ".";
+            error = ioError("read", errno);
             return nullptr;
         }
         if (n == 0)
@@ -390,12 +384,12 @@ bool AtomicFileWriter::write(const char *bytes, size_t n, std::string &error)
              fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(offset_), off_t(n)) == 0 ||
              errno == EOPNOTSUPP || errno == ENOSYS;
         if (ok)
-            ok = regular ? writeAllAt(fd_, bytes, n, off_t(offset_)) : writeAll(fd_, bytes, n);
+            ok = writeAll(fd_, bytes, n, regular ? off_t(offset_) : -1);
         if (ok && regular)
             ok = ftruncate(fd_, off_t(offset_ + n)) == 0 && fdatasync(fd_) == 0;
     }
     if (!ok) {
-        error = std::string("Could not write the file: ") + std::strerror(errno) + ".";
+        error = ioError("write", errno);
         failed_ = true;
         return false;
     }
@@ -433,7 +427,7 @@ AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produ
     if (code == 0 && fdatasync(fd_) != 0)
         code = errno;
     if (code != 0) {
-        error = std::string("Could not write the file: ") + std::strerror(code) + ".";
+        error = ioError("write", code);
         failed_ = true;
         return Produced::Failed;
     }

@@ -148,16 +148,25 @@ private:
             // '?' can start what is skipped here.
             if (end_ - p_ < 2 || p_[0] != '<' || (p_[1] != '!' && p_[1] != '?'))
                 return;
-            if (startsWith("<!--")) {
-                p_ += 4;
-                skipPast("-->", "inside a comment");
-            } else if (startsWith("<?")) {
-                p_ += 2;
-                skipPast("?>", "inside a processing instruction");
-            } else {
+            if (!skipCommentOrInstruction())
                 return;
-            }
         }
+    }
+
+    // Skips a comment or processing instruction at p_; false when none starts there.
+    bool skipCommentOrInstruction()
+    {
+        if (startsWith("<!--")) {
+            p_ += 4;
+            skipPast("-->", "inside a comment");
+            return true;
+        }
+        if (startsWith("<?")) {
+            p_ += 2;
+            skipPast("?>", "inside a processing instruction");
+            return true;
+        }
+        return false;
     }
 
     void skipDoctype()
@@ -406,13 +415,7 @@ private:
                     }
                 }
                 p_ += close + 3;
-            } else if (startsWith("<!--")) {
-                p_ += 4;
-                skipPast("-->", "inside a comment");
-            } else if (startsWith("<?")) {
-                p_ += 2;
-                skipPast("?>", "inside a processing instruction");
-            } else {
+            } else if (!skipCommentOrInstruction()) {
                 const char *at = p_;
                 Tag t = startTag();
                 fail(at, "unexpected element <" + std::string(t.name) + "> inside <" +

@@ -446,13 +446,10 @@ bool writeEntriesInParallel(const Node &n, unsigned depth, Sink &out)
     } else {
         const uint64_t start = out.size();
         out.skip(total);
-        // Allocated here: a thread must not throw.
-        std::vector<std::unique_ptr<StreamSink>> sinks;
-        for (size_t k = 0; k < parts; ++k)
-            sinks.push_back(std::make_unique<StreamSink>(out.target(), start + offsets[k]));
         forEachPart(parts, [&](size_t k) {
-            XmlWriter<StreamSink>(*sinks[k]).entries(n, bounds[k], bounds[k + 1], depth);
-            ok[k] = sinks[k]->flush();
+            StreamSink sink(out.target(), start + offsets[k]);
+            XmlWriter<StreamSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
+            ok[k] = sink.flush();
         });
         return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
     }

@@ -86,7 +86,7 @@ void FillBox(CComboBox &box, const QStringList &history)
 CFindDlg::CFindDlg(CQuorvelDoc *doc, QWidget *parent) : CDialog(IDD_FIND, parent), m_pDoc(doc)
 {
     FindSettings::LoadOptions(m_bMatchCase, m_bRegEx, m_bMatchWords, m_nDirection);
-    m_arrHistory = FindSettings::LoadHistory(QStringLiteral("History%1"));
+    m_arrHistory = FindSettings::LoadHistory(FindSettings::kFindHistory);
     OnCommand(IDOK, [this] { OnFindNext(); });
 }
 
@@ -124,7 +124,7 @@ void CFindDlg::OnFindNext()
     m_strFind = m_cbFind.GetWindowText();
     FindSettings::Remember(m_strFind, m_arrHistory, m_cbFind);
     FindSettings::SaveOptions(m_bMatchCase, m_bRegEx, m_bMatchWords, m_nDirection);
-    FindSettings::SaveHistory(QStringLiteral("History%1"), m_arrHistory);
+    FindSettings::SaveHistory(FindSettings::kFindHistory, m_arrHistory);
     if (m_pDoc)
         m_pDoc->FindFromDialog(m_strFind, m_nFlags, m_nDirection);
 }

@@ -14,6 +14,8 @@ class CQuorvelDoc;
 namespace FindSettings {
 // Entries a history keeps, in the list and in the settings.
 constexpr int kHistorySize = 20;
+// The names of the search history's settings; both dialogs share it.
+inline const QString kFindHistory = QStringLiteral("History%1");
 
 void LoadOptions(bool &matchCase, bool &regEx, bool &matchWords, int &direction);
 void SaveOptions(bool matchCase, bool regEx, bool matchWords, int direction);

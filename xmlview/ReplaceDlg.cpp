@@ -7,14 +7,13 @@
 namespace {
 constexpr unsigned IDC_REPLACE = 1010;
 constexpr unsigned IDC_REPLACE_ALL = 1018;
-const QString kFindHistory = QStringLiteral("History%1");
 const QString kReplaceHistory = QStringLiteral("Replace%1");
 }
 
 CReplaceDlg::CReplaceDlg(CQuorvelDoc *doc, QWidget *parent) : CDialog(IDD_REPLACE, parent), m_pDoc(doc)
 {
     FindSettings::LoadOptions(m_bMatchCase, m_bRegEx, m_bMatchWords, m_nDirection);
-    m_arrFindHistory = FindSettings::LoadHistory(kFindHistory);
+    m_arrFindHistory = FindSettings::LoadHistory(FindSettings::kFindHistory);
     m_arrReplaceHistory = FindSettings::LoadHistory(kReplaceHistory);
     OnCommand(IDOK, [this] { OnFindNext(); });
     OnCommand(IDC_REPLACE, [this] { OnReplace(); });
@@ -59,7 +58,7 @@ int CReplaceDlg::ReadOptions()
 void CReplaceDlg::SaveSettings()
 {
     FindSettings::SaveOptions(m_bMatchCase, m_bRegEx, m_bMatchWords, m_nDirection);
-    FindSettings::SaveHistory(kFindHistory, m_arrFindHistory);
+    FindSettings::SaveHistory(FindSettings::kFindHistory, m_arrFindHistory);
     FindSettings::SaveHistory(kReplaceHistory, m_arrReplaceHistory);
 }
 

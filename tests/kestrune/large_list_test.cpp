@@ -6,8 +6,6 @@
 #include <csignal>
 #include <ostream>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bplist_builder.h"
 #include "support.h"
@@ -210,25 +208,22 @@ TEST(LargeXml, AFailedStreamedWriteLeavesTheOldBytes)
     TempDir dir;
     const std::string target = dir.file("a.plist");
     spit(target, "old bytes");
-    pid_t pid = fork();
-    if (pid == 0) {
+    int code = inChild([&] {
         // Fails part-way, with several threads writing.
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {size_t(3) << 20, size_t(3) << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
         if (!KsWriteStreamOpen(stream.get()))
-            _exit(2);
+            return 2;
         KsStringRef error = nullptr;
         int32_t n = KsPropertyListWriteToStream(p.list.get(), stream.get(), KS_FORMAT_XML, &error);
         const bool saysWhy = textOf(error).find("Could not write the file") == 0;
         KsRelease(error);
         KsWriteStreamClose(stream.get());
-        _exit(n < 0 && saysWhy ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write must report the failure";
+        return n < 0 && saysWhy ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "the write must report the failure";
     EXPECT_EQ(slurp(target), "old bytes");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
 }

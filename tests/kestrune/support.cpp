@@ -189,6 +189,16 @@ int run(const std::vector<std::string> &argv, std::string *output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int inChild(const std::function<int()> &body)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
 std::string fixturePath(const std::string &name)
 {
     return std::string(KESTRUNE_FIXTURES) + "/" + name;

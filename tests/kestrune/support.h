@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ private:
 // Runs a program with arguments; returns its exit status and collects its
 // standard output.
 int run(const std::vector<std::string> &argv, std::string *output = nullptr);
+
+// Runs body in a child process and returns its exit code (100 when it did
+// not exit): a limit on file size set there makes writes fail as they do on
+// a full disk, without touching the test's own process.
+int inChild(const std::function<int()> &body);
 
 // Where the fixtures live (set by CMake).
 std::string fixturePath(const std::string &name);

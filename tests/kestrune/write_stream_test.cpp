@@ -8,7 +8,6 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support.h"
@@ -71,18 +70,6 @@ TEST(AtomicWrite, ReleasingWithoutClosingOrWritingChangesNothing)
     }
     EXPECT_EQ(slurp(target), "old bytes");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
-}
-
-// Runs `body` in a child process and returns its exit code; a limit on file
-// size there makes writes fail as they do on a full disk.
-int inChild(const std::function<int()> &body)
-{
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST(AtomicWrite, AFailedWriteLeavesTheOldBytesAndNoTemporaryFile)
