@@ -1,5 +1,6 @@
 #include "ScintillaWnd.h"
 
+#include "EditorWidget.h"
 #include "ScintillaClasses.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -72,7 +73,7 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     setGeometry(rect);
     m_nCtrlId = id;
 
-    m_pEditor = new Sci(this);
+    m_pEditor = new CEditorWidget(this);
     // The client edge: the component's own frame, sunken.
     m_pEditor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pEditor->setLineWidth(2);
@@ -85,7 +86,15 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
 
     connect(m_pEditor, &Sci::SCN_SAVEPOINTLEFT, this, &CScintillaWnd::savePointLeft);
-    connect(m_pEditor, &Sci::SCN_UPDATEUI, this, [this](int) { emit updateUi(); });
+    // Only the notices before a change: they tell the styler what changed,
+    // at a constant cost per change. The component's accessibility code
+    // turns each notice of an insertion or deletion into a character count
+    // from the top of the text, and nothing here needs those notices.
+    Send(Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
+    connect(m_pEditor, &Sci::SCN_UPDATEUI, this, [this](int) {
+        FitLineNumberMargin();
+        emit updateUi();
+    });
     connect(m_pEditor, &Sci::SCN_MARGINCLICK, this,
             [this](int position, int, int margin) { emit marginClicked(margin, position); });
 
@@ -120,6 +129,8 @@ bool CScintillaWnd::LoadXmlText(const char *text)
     Send(Sci::SCI_SETSAVEPOINT);
     MoveCaret(0);
     Send(Sci::SCI_EMPTYUNDOBUFFER);
+    // The set-up sized the line numbers for the text before this one.
+    FitLineNumberMargin();
     return true;
 }
 
@@ -158,6 +169,21 @@ void CScintillaWnd::ShowLineNumbers(bool show)
 {
     Send(Sci::SCI_SETMARGINWIDTHN, kMarginLineNumbers, show ? LineNumberMarginWidth() + 4 : 0);
     m_bLineNumbers = show;
+    m_nMarginDigits = show ? LineNumberDigits() : 0;
+}
+
+void CScintillaWnd::FitLineNumberMargin()
+{
+    // A margin sized for fewer lines cuts the numbers; it grows (and
+    // shrinks) when the count gains or loses a digit.
+    if (m_bLineNumbers && LineNumberDigits() != m_nMarginDigits)
+        ShowLineNumbers(true);
+}
+
+void CScintillaWnd::StyleLines(long first, long last)
+{
+    if (m_pEditor)
+        static_cast<CEditorWidget *>(m_pEditor)->Styler().StyleLines(first, last);
 }
 
 void CScintillaWnd::ShowMarkerMargin(bool show)
@@ -241,7 +267,8 @@ void CScintillaWnd::ApplyXmlSettings()
 
     Send(Sci::SCI_SETFOLDFLAGS, Sci::SC_FOLDFLAG_LINEAFTER_CONTRACTED);
     Send(Sci::SCI_SETMARGINMASKN, kMarginFold, static_cast<long>(Sci::SC_MASK_FOLDERS));
-    Send(Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT);
+    // See Create: the notices before a change, and no others.
+    Send(Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
     Send(Sci::SCI_SETMARGINSENSITIVEN, kMarginFold, 1);
 
     Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_MINUS);
@@ -293,6 +320,10 @@ void CScintillaWnd::HandleMarginClick(int margin, long position)
     if (margin != kMarginFold)
         return;
     const long line = Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    // Only what is shown is styled; the fold's extent comes from the fold
+    // levels of the lines below, so those are styled first.
+    if (m_pEditor)
+        static_cast<CEditorWidget *>(m_pEditor)->Styler().StyleFoldBlock(line);
     Send(Sci::SCI_TOGGLEFOLD, static_cast<unsigned long>(line));
 }
 

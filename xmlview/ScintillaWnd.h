@@ -90,6 +90,10 @@ public:
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
 
+    // Styles lines first to last (0-based) now, as a full styling would;
+    // the editor otherwise styles only what it shows.
+    void StyleLines(long first, long last);
+
     // The component's widget, null before Create: the view feeds it keys and
     // prints from it.
     QsciScintillaBase *Editor() const { return m_pEditor; }
@@ -114,8 +118,10 @@ private:
     long Send(unsigned int msg, unsigned long wParam, const void *lParam) const;
     long Send(unsigned int msg, const char *wParam, const char *lParam) const;
     long SearchBoundEnd(bool withinSelection);
+    void FitLineNumberMargin();
     bool Find(const char *text, long rangeStart, long rangeEnd);
 
     QsciScintillaBase *m_pEditor = nullptr;
     int m_nCtrlId = 0;
+    int m_nMarginDigits = 0;  // LineNumberDigits the margin was sized for
 };

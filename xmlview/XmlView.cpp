@@ -235,5 +235,7 @@ void CXmlView::OnPrint(QPrinter &printer)
     if (!sciPrinter || !m_wndEditor.Editor())
         return;
     sciPrinter->setWrapMode(QsciScintilla::WrapWord);
+    // Pages show every line in colour, not only the lines shown so far.
+    m_wndEditor.StyleLines(0, m_wndEditor.Editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
     sciPrinter->printRange(m_wndEditor.Editor());
 }

@@ -1,6 +1,10 @@
-// The three margins: line numbers sized for the line count at the moment
-// they are switched on, the bookmark margin and the fold margin.
+// The three margins: line numbers sized for the line count (of the loaded
+// text, and again whenever the count gains or loses a digit), the bookmark
+// margin and the fold margin.
 #include "EditorFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
 
 namespace {
 
@@ -28,17 +32,38 @@ TEST_F(Margins, LineNumberWidthFollowsDigitsOfLineCount)
     }
 }
 
-TEST_F(Margins, SetUpGivesOneLineWidthAndBothSymbolMargins)
+TEST_F(Margins, LoadedTextGetsItsWidthAndBothSymbolMargins)
 {
-    // The view sets the editor up before loading, so the width is that of
-    // the one-line empty editor however long the loaded text is.
+    // The set-up runs before the text is there; the width must still be
+    // that of the loaded text, or numbers from 10,000 on are cut.
     ASSERT_GT(NineWidth(), 0);
-    Load(LinesOf(500).c_str());
-    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 3 * NineWidth() + 4);
+    Load(LinesOf(12000).c_str());
+    EXPECT_EQ(m_wnd.LineNumberDigits(), 6);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 7 * NineWidth() + 4);
     EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 1), 16);
     EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 2), 16);
     EXPECT_EQ(static_cast<quint32>(Raw(Sci::SCI_GETMARGINMASKN, 2)), 0xFE000000U);
     EXPECT_TRUE(m_wnd.m_bLineNumbers && m_wnd.m_bMarkerMargin && m_wnd.m_bFoldMargin);
+}
+
+TEST_F(Margins, WidthFollowsLinesPastedAndDeleted)
+{
+    Load(LinesOf(50).c_str());
+    ASSERT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 4 * NineWidth() + 4);
+    // A paste of a thousand lines, as the user does it.
+    QApplication::clipboard()->setText(QString::fromStdString(LinesOf(1001)));
+    m_wnd.Paste();
+    QTest::qWait(50);
+    EXPECT_EQ(Raw(Sci::SCI_GETLINECOUNT), 1050);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 6 * NineWidth() + 4);
+    m_wnd.Undo();
+    QTest::qWait(50);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 4 * NineWidth() + 4);
+    // Switched off, it stays off whatever the count does.
+    m_wnd.ShowLineNumbers(false);
+    m_wnd.Redo();
+    QTest::qWait(50);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 0);
 }
 
 TEST_F(Margins, OnlyFoldMarginIsMouseSensitive)
@@ -52,14 +77,11 @@ TEST_F(Margins, OnlyFoldMarginIsMouseSensitive)
 TEST_F(Margins, LineNumbersOffThenOnRecomputesForCurrentLineCount)
 {
     Load("<a/>");
-    m_wnd.SetUtf8Text(LinesOf(100).c_str());
-    // Switched on while the editor held one line: the width stays put.
-    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 3 * NineWidth() + 4);
-
     m_wnd.ShowLineNumbers(false);
     EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 0);
     EXPECT_FALSE(m_wnd.m_bLineNumbers);
 
+    m_wnd.SetUtf8Text(LinesOf(100).c_str());
     m_wnd.ShowLineNumbers(true);
     EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 5 * NineWidth() + 4);
     EXPECT_TRUE(m_wnd.m_bLineNumbers);

@@ -13,7 +13,9 @@ TEST_F(XmlSettings, TabsCaretAndGuides)
     EXPECT_EQ(Raw(Sci::SCI_GETINDENT), 3);
     EXPECT_EQ(Raw(Sci::SCI_GETCARETPERIOD), 400);
     EXPECT_EQ(Raw(Sci::SCI_GETINDENTATIONGUIDES), 1);
-    EXPECT_EQ(Raw(Sci::SCI_GETMODEVENTMASK), Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT);
+    // Only the notices before a change: those after it cost a count of
+    // characters from the top in the component's accessibility code.
+    EXPECT_EQ(Raw(Sci::SCI_GETMODEVENTMASK), Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
 }
 
 TEST_F(XmlSettings, ConvertsHeldLineEndsAndTypesLf)
