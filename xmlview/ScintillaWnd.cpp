@@ -1,5 +1,6 @@
 #include "ScintillaWnd.h"
 
+#include "BraceMatch.h"
 #include "EditorWidget.h"
 #include "ScintillaClasses.h"
 
@@ -8,6 +9,7 @@
 #include <QFrame>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -35,6 +37,8 @@ constexpr int kMarginLineNumbers = 0;
 constexpr int kMarginMarkers = 1;
 constexpr int kMarginFold = 2;
 constexpr int kSymbolMarginWidth = 16;
+// How far from the caret a bracket's partner is looked for.
+constexpr long kBraceSearchBytes = 64 * 1024;
 
 } // namespace
 
@@ -308,7 +312,20 @@ void CScintillaWnd::HighlightBraces()
     // Only the character just before the caret: that is the one just typed
     // or just stepped over.
     const long before = Send(Sci::SCI_GETCURRENTPOS) - 1;
-    const long match = Send(Sci::SCI_BRACEMATCH, static_cast<unsigned long>(before));
+    // Looked for only among styled lines near the caret (the styles decide
+    // what counts), not across the whole text at every caret move.
+    long match = -1;
+    if (before >= 0 && m_pEditor) {
+        const long line = Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(before));
+        const auto [first, last] = static_cast<CEditorWidget *>(m_pEditor)->Styler().StyledRunAround(line);
+        if (first >= 0) {
+            const long from = std::max(Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first)),
+                                       before - kBraceSearchBytes);
+            const long to = std::min(Send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)),
+                                     before + kBraceSearchBytes);
+            match = MatchBraceWithin(m_pEditor, before, from, to);
+        }
+    }
     if (match >= 0)
         Send(Sci::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(before), match);
     else

@@ -265,7 +265,25 @@ void CViewportStyler::checkEndStyled()
 bool CViewportStyler::IsStyled(long line)
 {
     applyPendingChange();
+    // Asked during a paint (the component reports the caret's moves while
+    // painting, after styling): what the paint styled counts already.
+    if (m_nLexFrom >= 0)
+        noteStyled(m_nLexFrom, send(Sci::SCI_GETENDSTYLED));
     return line >= 0 && line < long(m_styled.size()) && m_styled[size_t(line)];
+}
+
+std::pair<long, long> CViewportStyler::StyledRunAround(long line)
+{
+    constexpr long kMaxRunLines = 4096;
+    if (!IsStyled(line))
+        return {-1, -1};
+    long first = line;
+    while (first > 0 && line - first < kMaxRunLines && m_styled[size_t(first - 1)])
+        --first;
+    long last = line;
+    while (last + 1 < long(m_styled.size()) && last - line < kMaxRunLines && m_styled[size_t(last + 1)])
+        ++last;
+    return {first, last};
 }
 
 CViewportStyler::LineEnd CViewportStyler::lineEnd(long line) const

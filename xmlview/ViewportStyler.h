@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QsciScintillaBase;
@@ -33,6 +34,9 @@ public:
     // Styles the fold block that starts at line, to its last line.
     void StyleFoldBlock(long line);
     bool IsStyled(long line);
+    // The first and last line of the styled stretch that holds line, at
+    // most a few thousand lines each way; {-1, -1} when line is unstyled.
+    std::pair<long, long> StyledRunAround(long line);
 
 private:
     // The state the lexer hands from a line to the next.

@@ -1,5 +1,6 @@
 // Folding from the fold margin and highlighting of matching braces, seen
 // in the component's fold state and in what it paints.
+#include "BraceMatch.h"
 #include "EditorFixture.h"
 
 #include <QImage>
@@ -114,6 +115,23 @@ TEST_F(Braces, UnmatchedBraceIsNotHighlighted)
     Load("<a>x (y</a>");
     CaretAt(6);
     EXPECT_FALSE(ShowsBraceHighlight());
+}
+
+TEST_F(Braces, BoundedMatchAgreesWithTheComponentsOwn)
+{
+    // Every position of a text with brackets in tags, texts, attributes
+    // and comments, nested and unmatched: the same partner as the
+    // component's unbounded search, when the bounds take in the whole text.
+    Load("<dict a='(x' b=\"[y]\">\n <key>(k) {[z]}</key>\n <!-- <c> ) -->\n"
+         " <string>a > b < c {</string>\n <true/>\n</dict>\n");
+    const long length = Raw(Sci::SCI_GETLENGTH);
+    m_wnd.StyleLines(0, Raw(Sci::SCI_GETLINECOUNT) - 1);
+    for (long p = 0; p < length; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(MatchBraceWithin(m_wnd.Editor(), p, 0, length), Raw(Sci::SCI_BRACEMATCH, static_cast<unsigned long>(p)));
+    }
+    // Outside the bounds is no partner.
+    EXPECT_EQ(MatchBraceWithin(m_wnd.Editor(), 0, 0, 5), -1);
 }
 
 TEST_F(Braces, UpdateNotificationReachesTheView)
