@@ -11,6 +11,7 @@
 #include "huge_pages.h"
 #include "parallel.h"
 #include "utf.h"
+#include "xml_text_size.h"
 
 namespace kestrune {
 
@@ -77,7 +78,7 @@ private:
     // container's node in nodes_ holds where this record is (see at()).
     struct Container {
         Node node;
-        uint64_t weight = 0;   // size of the expanded subtree, see limit_
+        TextSize text;         // of the expanded subtree, see limit_
         uint16_t height = 0;   // container levels below and including this one
         uint8_t state = 0;     // 0 not read, 1 being read, 2 read
     };
@@ -128,14 +129,18 @@ private:
         if (tableOffset_ < kHeaderSize + 1 || tableOffset_ > objectsEnd_ ||
             objects_ > (objectsEnd_ - tableOffset_) / offsetSize_)
             fail("bad trailer: the offset table lies outside the file");
-        // A small file may not expand into a huge tree through shared objects.
-        limit_ = 64 * uint64_t(size_) + (uint64_t(16) << 20);
+        // Shared objects, and the indentation around them, may not make a
+        // small file into a huge XML text.
+        limit_ = rootTextLimit(size_);
         decodeAll();
         resolveInParallel(top);
-        uint64_t weight = 0;
+        TextSize text;
         uint16_t height = 0;
         Walk walk{doc_.arena, nullptr};
-        doc_.root = resolve(top, 0, weight, height, walk);
+        doc_.root = resolve(top, 0, text, height, walk);
+        // A leaf at the top has no container to check it.
+        if (text.at(0) > limit_)
+            tooLarge();
     }
 
     size_t threads() const { return split_.threads == 0 ? workerCount() : split_.threads; }
@@ -354,15 +359,9 @@ private:
         std::vector<Container *> *claimed;
     };
 
-    static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-    static uint64_t leafWeight(const Node &n)
+    [[noreturn]] static void tooLarge()
     {
-        if (n.type == Type::String)
-            return 8 + uint64_t(n.size);
-        if (n.type == Type::Data)
-            return 8 + uint64_t(n.size) / 3 * 4 + 4;
-        return 8;
+        fail("its XML text would be far larger than the file (more than 64 times its size plus 16 MiB)");
     }
 
     Container &at(const Node &placeholder)
@@ -390,11 +389,11 @@ private:
         return r;
     }
 
-    Node resolve(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height, Walk &walk)
+    Node resolve(uint64_t index, unsigned depth, TextSize &text, uint16_t &height, Walk &walk)
     {
         switch (kinds_[index]) {
         case kLeaf:
-            weight = leafWeight(nodes_[index]);
+            text = leafTextSize(nodes_[index]);
             height = 0;
             return nodes_[index];
         case kBadLeaf:
@@ -421,11 +420,11 @@ private:
             } else {
                 c.state = 1;
             }
-            uint64_t w = 0;
+            TextSize t;
             uint16_t h = 0;
-            const Node n = container(index, depth, w, h, walk);
+            const Node n = container(index, depth, t, h, walk);
             c.node = n;
-            c.weight = w;
+            c.text = t;
             c.height = h;
             if (walk.claimed != nullptr) {
                 walk.claimed->pop_back();
@@ -434,7 +433,7 @@ private:
                 c.state = 2;
             }
         }
-        weight = c.weight;
+        text = c.text;
         height = c.height;
         return c.node;
     }
@@ -514,9 +513,9 @@ private:
                     const uint64_t r = readBE(b_ + at + j * refSize_, refSize_);
                     if (r >= objects_ || kinds_[r] != kContainer)
                         continue;
-                    uint64_t weight = 0;
+                    TextSize text;
                     uint16_t height = 0;
-                    resolve(r, depth + 1, weight, height, walk);
+                    resolve(r, depth + 1, text, height, walk);
                 }
             } catch (const Failure &) {
                 // The walk from the top takes over, and reports it.
@@ -528,7 +527,7 @@ private:
         });
     }
 
-    Node container(uint64_t index, unsigned depth, uint64_t &weight, uint16_t &height, Walk &walk)
+    Node container(uint64_t index, unsigned depth, TextSize &text, uint16_t &height, Walk &walk)
     {
         std::string why;
         uint64_t off = 0, count = 0;
@@ -541,7 +540,8 @@ private:
         if (depth >= kMaxDepth)
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
         Node *items = walk.arena.allocateNodes(size_t(count * refs));
-        weight = 16;
+        text = count == 0 ? leafTextSize(Node::container(dict ? Type::Dict : Type::Array, nullptr, 0))
+                          : containerTextSize(dict ? Type::Dict : Type::Array);
         height = 1;
         // Children lie anywhere in the file: ask for them at once so the
         // cache misses overlap.
@@ -554,20 +554,25 @@ private:
             // Dictionaries list all keys, then all values; nodes alternate.
             const uint64_t slot = dict ? (k % 2 == 0 ? k / 2 : count + k / 2) : k;
             const uint64_t child = reference(index, off + slot * refSize_);
-            uint64_t childWeight = 0;
+            TextSize childText;
             uint16_t childHeight = 0;
+            const bool key = dict && k % 2 == 0;
             if (kinds_[child] == kLeaf) {
                 // Most children: no call, no copy through the stack.
                 items[k] = nodes_[child];
-                childWeight = leafWeight(items[k]);
+                if (key && items[k].type == Type::String)
+                    childText = keyTextSize(items[k].text());
+                else
+                    childText = leafTextSize(items[k]);
             } else {
-                items[k] = resolve(child, depth + 1, childWeight, childHeight, walk);
+                items[k] = resolve(child, depth + 1, childText, childHeight, walk);
             }
-            if (dict && k % 2 == 0 && items[k].type != Type::String)
+            if (key && items[k].type != Type::String)
                 failAt(index, "a dictionary key is not a string");
-            weight = add(weight, childWeight);
-            if (weight > limit_)
-                fail("shared objects expand to a tree far larger than the file");
+            // Keys lie at the dictionary's own depth plus one, like values.
+            text.addChild(childText);
+            if (text.at(depth) > limit_)
+                tooLarge();
             if (childHeight + 1u > height)
                 height = uint16_t(childHeight + 1);
         }

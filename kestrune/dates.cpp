@@ -134,7 +134,13 @@ DateParse parseDate(std::string_view text, double &seconds)
         hour > 23 || minute > 59 || second > 59)
         return DateParse::OutOfRange;
     int64_t days = daysFromCivil(year, month, day) - kEpochDays;
-    seconds = double(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+    const double value = double(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+    // The fraction can round the sum up into the next second: a date whose
+    // text says 9999-12-31T23:59:59.99999999 becomes year 10000, which no
+    // writer could give back. The check comes after the rounding.
+    if (!isWritableDate(value))
+        return DateParse::OutOfRange;
+    seconds = value;
     return DateParse::Ok;
 }
 

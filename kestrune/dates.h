@@ -17,7 +17,8 @@ void formatDate(double seconds, char *out);
 enum class DateParse { Ok, Malformed, OutOfRange };
 
 // Reads YYYY-MM-DDTHH:MM:SS (the year may have fewer digits), an optional
-// fraction of a second, and Z.
+// fraction of a second, and Z. A date is OutOfRange unless its value, once
+// the fraction is added and rounded to a double, is writable.
 DateParse parseDate(std::string_view text, double &seconds);
 
 }  // namespace kestrune

@@ -14,93 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "file_ops.h"
 #include "parallel.h"
+#include "recovery_copy.h"
 
 namespace kestrune {
 
 namespace {
-
-std::string dirName(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseName(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path finally names once symbolic links are followed; a link to
-// a missing file names that missing file. Empty after too many links.
-std::string followLinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n < 0 || size_t(n) >= link.size())
-            return {};
-        link.resize(size_t(n));
-        path = link[0] == '/' ? link : dirName(path) + "/" + link;
-    }
-    errno = ELOOP;
-    return {};
-}
-
-mode_t currentUmask()
-{
-    // Reading the mask through /proc leaves it alone; setting it to read it
-    // would race with other threads creating files.
-    if (FILE *f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                found = true;
-                break;
-            }
-        std::fclose(f);
-        if (found)
-            return mode_t(mask);
-    }
-    mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}
-
-// Writes all n bytes at offset at, or where the file stands when at is
-// negative (a pipe or device).
-bool writeAll(int fd, const char *p, size_t n, off_t at = -1)
-{
-    while (n > 0) {
-        ssize_t w = at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-        if (at >= 0)
-            at += w;
-    }
-    return true;
-}
-
-// The message for a failed read or write ("read", "write") with errno code.
-std::string ioError(const char *what, int code)
-{
-    return std::string("Could not ") + what + " the file: " + std::strerror(code) + ".";
-}
 
 // Below this size a file is read by one thread.
 constexpr size_t kParallelRead = size_t(8) << 20;
@@ -246,14 +166,31 @@ void FileReader::close()
     fd_ = -1;
 }
 
-std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
+std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_t cap)
 {
+    const std::string tooLarge = "The file is too large: a property list is read from at most " +
+                                 std::to_string(cap) + " bytes.";
+    if (limit > cap)
+        limit = 0;
     auto buffer = std::make_shared<Buffer>();
     struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        size_t expected = size_t(st.st_size) + 1;
+    const bool stated = fstat(fd_, &st) == 0;
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    if (stated && S_ISBLK(st.st_mode) && at >= 0) {
+        // A disk's size is its end, not its st_size.
+        const off_t end = lseek(fd_, 0, SEEK_END);
+        if (end >= 0 && lseek(fd_, at, SEEK_SET) == at && limit == 0 && uint64_t(end - at) > cap) {
+            error = tooLarge;
+            return nullptr;
+        }
+    }
+    if (stated && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (limit == 0 && at >= 0 && at < st.st_size && uint64_t(st.st_size - at) > cap) {
+            error = tooLarge;
+            return nullptr;
+        }
+        size_t expected = size_t(std::min<uint64_t>(uint64_t(st.st_size), cap)) + 1;
         buffer->reserve(limit > 0 && limit < expected ? limit : expected);
-        const off_t at = lseek(fd_, 0, SEEK_CUR);
         if (at >= 0 && at < st.st_size) {
             size_t left = size_t(st.st_size - at);
             if (limit > 0)
@@ -273,13 +210,10 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
             }
         }
     }
-    for (;;) {
-        size_t want = 1 << 20;
-        if (limit > 0) {
-            if (buffer->size() >= limit)
-                break;
-            want = std::min(want, limit - buffer->size());
-        }
+    // Without a limit, one byte past the cap shows that there is more.
+    const size_t most = limit > 0 ? limit : cap + 1;
+    while (buffer->size() < most) {
+        size_t want = std::min<size_t>(size_t(1) << 20, most - buffer->size());
         // Use the room reserved for the file before growing the buffer.
         if (buffer->room() > 0)
             want = std::min(want, buffer->room());
@@ -295,12 +229,16 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error)
             break;
         buffer->advance(size_t(n));
     }
+    if (buffer->size() > cap) {
+        error = tooLarge;
+        return nullptr;
+    }
     return buffer;
 }
 
 // --- writing -------------------------------------------------------------------
 
-bool AtomicFileWriter::open()
+bool AtomicFileWriter::open(bool allowNameless)
 {
     if (opened_)
         return false;
@@ -313,7 +251,7 @@ bool AtomicFileWriter::open()
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd_ < 0)
             return false;
-        mode_ = Mode::InPlace;
+        mode_ = Mode::Device;
         opened_ = true;
         return true;
     }
@@ -325,33 +263,31 @@ bool AtomicFileWriter::open()
     if (exists && !S_ISREG(st.st_mode))
         return false;
     int targetFd = -1;
+    bool readable = false;
     if (exists) {
-        // Replacing a file that may not be written would bypass its protection.
-        targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        // Replacing a file that may not be written would bypass its
+        // protection. Writing over it needs to read it first, for the
+        // recovery copy.
+        targetFd = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+        readable = targetFd >= 0;
+        if (targetFd < 0)
+            targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
         if (targetFd < 0)
             return false;
     }
-    std::string temp = dirName(target_) + "/." + baseName(target_) + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-        if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
-            // Keeping the owner needs privileges; without them the file
-            // becomes the writer's, as any editor's replacement would.
-            if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            }
-        }
-        if (fchmod(fd, mode) != 0) {
-            ::close(fd);
-            unlink(temp.c_str());
-            if (targetFd >= 0)
-                ::close(targetFd);
-            return false;
-        }
-        if (targetFd >= 0)
+    if (pending_.create(dirName(target_), baseName(target_), allowNameless)) {
+        fileMode_ = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+        keepOwner_ = exists && (st.st_uid != geteuid() || st.st_gid != getegid());
+        owner_ = exists ? st.st_uid : 0;
+        group_ = exists ? st.st_gid : 0;
+        // A file with other names keeps them only if it is written over:
+        // a rename would leave them on the old contents.
+        hardLinked_ = exists && st.st_nlink > 1 && readable;
+        if (hardLinked_) {
+            fd_ = targetFd;
+        } else if (targetFd >= 0) {
             ::close(targetFd);
-        fd_ = fd;
-        temp_ = temp;
+        }
         mode_ = Mode::Temporary;
         opened_ = true;
         return true;
@@ -366,36 +302,81 @@ bool AtomicFileWriter::open()
     return false;
 }
 
+bool AtomicFileWriter::fail(std::string &error, std::string message)
+{
+    error = std::move(message);
+    failed_ = true;
+    return false;
+}
+
+bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error)
+{
+    // Reserve the space first where the file system can, so that a full
+    // disk is found before the old contents are overwritten.
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(newSize)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail(error, ioError("write", errno));
+    RecoveryCopy copy;
+    std::string why;
+    if (!copy.make(fd_, baseName(target_), why))
+        return fail(error, why);
+    if (write(fd_) && ftruncate(fd_, off_t(newSize)) == 0 && fdatasync(fd_) == 0) {
+        copy.remove();
+        return true;
+    }
+    const std::string message = ioError("write", errno);
+    if (copy.restoreInto(fd_)) {
+        copy.remove();
+        return fail(error, message + " It was left as it was.");
+    }
+    return fail(error, message + " Its previous contents are kept in " + copy.path() + ".");
+}
+
+bool AtomicFileWriter::complete(std::string &error)
+{
+    const int temp = pending_.fd();
+    if (hardLinked_)
+        return overwrite([&](int fd) { return copyRange(temp, 0, fd, 0, offset_); }, offset_, error);
+    if (keepOwner_) {
+        // Keeping the owner needs privileges; without them the file
+        // becomes the writer's, as any editor's replacement would.
+        if (fchown(temp, owner_, group_) != 0) {
+        }
+    }
+    if (fchmod(temp, fileMode_) != 0 || !pending_.nameTemporarily())
+        return fail(error, ioError("write", errno));
+    return true;
+}
+
 bool AtomicFileWriter::write(const char *bytes, size_t n, std::string &error)
 {
     if (mode_ == Mode::Closed || failed_) {
         error = "The stream is not open for writing.";
         return false;
     }
-    bool ok;
-    if (mode_ == Mode::Temporary) {
-        ok = writeAll(fd_, bytes, n) && fdatasync(fd_) == 0;
-    } else {
-        struct stat st;
-        const bool regular = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-        // Reserve the space first where the file system can, so that a full
-        // disk is found before the old contents are overwritten.
-        ok = !regular || n == 0 ||
-             fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(offset_), off_t(n)) == 0 ||
-             errno == EOPNOTSUPP || errno == ENOSYS;
+    bool ok = true;
+    switch (mode_) {
+    case Mode::Temporary:
+        if (!writeAll(pending_.fd(), bytes, n) || fdatasync(pending_.fd()) != 0)
+            return fail(error, ioError("write", errno));
+        offset_ += n;
+        ok = complete(error);
+        break;
+    case Mode::InPlace: {
+        const off_t at = off_t(offset_);
+        ok = overwrite([&](int fd) { return writeAll(fd, bytes, n, at); }, offset_ + n, error);
         if (ok)
-            ok = writeAll(fd_, bytes, n, regular ? off_t(offset_) : -1);
-        if (ok && regular)
-            ok = ftruncate(fd_, off_t(offset_ + n)) == 0 && fdatasync(fd_) == 0;
+            offset_ += n;
+        break;
     }
-    if (!ok) {
-        error = ioError("write", errno);
-        failed_ = true;
-        return false;
+    case Mode::Device:
+        if (!writeAll(fd_, bytes, n))
+            return fail(error, ioError("write", errno));
+        break;
+    case Mode::Closed:
+        break;
     }
-    offset_ += n;
-    written_ = true;
-    return true;
+    written_ = written_ || ok;
+    return ok;
 }
 
 AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produce, size_t &length,
@@ -405,11 +386,12 @@ AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produ
         error = "The stream is not open for writing.";
         return Produced::Failed;
     }
-    FilePieces pieces(fd_, offset_);
+    const int fd = pending_.fd();
+    FilePieces pieces(fd, offset_);
     bool produced = false;
     int flushError = 0;
     try {
-        BackgroundFlush flusher(fd_);
+        BackgroundFlush flusher(fd);
         produced = produce(pieces, length);
         flushError = flusher.stop();
     } catch (...) {
@@ -419,48 +401,39 @@ AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produ
     }
     if (!produced && !pieces.failed() && flushError == 0) {
         // The producer stopped early: cut off what it had delivered.
-        if (ftruncate(fd_, off_t(offset_)) == 0)
+        if (ftruncate(fd, off_t(offset_)) == 0)
             return Produced::Refused;
         flushError = errno;
     }
     int code = pieces.failed() ? pieces.error() : flushError;
-    if (code == 0 && fdatasync(fd_) != 0)
+    if (code == 0 && fdatasync(fd) != 0)
         code = errno;
     if (code != 0) {
-        error = ioError("write", code);
-        failed_ = true;
+        fail(error, ioError("write", code));
         return Produced::Failed;
     }
     offset_ += length;
+    if (!complete(error))
+        return Produced::Failed;
     written_ = true;
     return Produced::Written;
 }
 
 void AtomicFileWriter::close()
 {
-    if (mode_ == Mode::Temporary && written_ && !failed_) {
-        ::close(fd_);
-        fd_ = -1;
-        if (rename(temp_.c_str(), target_.c_str()) == 0) {
-            temp_.clear();
-            int dir = ::open(dirName(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                fsync(dir);
-                ::close(dir);
-            }
-        }
-    }
+    // A hard-linked target already holds the text; any other is replaced
+    // now. A failed rename leaves the target as it was.
+    if (mode_ == Mode::Temporary && written_ && !failed_ && !hardLinked_)
+        pending_.replaceTarget();
     discard();
 }
 
 void AtomicFileWriter::discard()
 {
+    pending_.discard();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty())
-        unlink(temp_.c_str());
-    temp_.clear();
     mode_ = Mode::Closed;
 }
 

@@ -1,14 +1,20 @@
 // File access behind the read and write streams.
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "buffer.h"
+#include "pending_file.h"
 #include "pieces.h"
 
 namespace kestrune {
+
+// The most bytes a list may be read from: lengths are int32_t.
+inline constexpr size_t kMaxInput = INT32_MAX;
 
 class FileReader {
 public:
@@ -22,7 +28,10 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads what is left of the file, at most limit bytes when limit > 0.
-    std::shared_ptr<Buffer> read(size_t limit, std::string &error);
+    // More than cap bytes is refused with a message, at once where the size
+    // is known beforehand (files, block devices), else as soon as the
+    // reading passes it (pipes, other devices). cap is for tests.
+    std::shared_ptr<Buffer> read(size_t limit, std::string &error, size_t cap = kMaxInput);
 
 private:
     std::string path_;
@@ -38,7 +47,9 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
-    bool open();
+    // allowNameless false never uses nameless temporary files, as on a file
+    // system without them (for tests).
+    bool open(bool allowNameless = true);
     bool isOpen() const { return mode_ != Mode::Closed; }
     // Appends bytes. After a failure nothing more is written and close()
     // leaves the target as it was.
@@ -59,19 +70,37 @@ public:
     void close();
 
 private:
-    enum class Mode { Closed, Temporary, InPlace };
+    // Temporary: a pending file replaces the target at close (or, for a
+    // target with other hard links, is copied into it once complete).
+    // InPlace: the folder takes no new file; the target is written over.
+    // Device: a pipe or device, written as it is.
+    enum class Mode { Closed, Temporary, InPlace, Device };
 
+    // The temporary file holds a complete text: make it ready to replace
+    // the target, or copy it into a hard-linked target.
+    bool complete(std::string &error);
+    // Writes over the target, first keeping its old bytes in a recovery
+    // copy; write puts the new bytes in and newSize is the length the
+    // target has after it.
+    bool overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error);
+    bool fail(std::string &error, std::string message);
     void discard();
 
     std::string path_;     // as given
     std::string target_;   // after following symbolic links
-    std::string temp_;
+    PendingFile pending_;
     Mode mode_ = Mode::Closed;
-    int fd_ = -1;
+    int fd_ = -1;          // the target itself (InPlace, Device, a hard-linked target)
+    bool hardLinked_ = false;
     bool written_ = false;
     bool failed_ = false;
     bool opened_ = false;
     size_t offset_ = 0;
+    // What the target's replacement gets once it is complete.
+    mode_t fileMode_ = 0;
+    bool keepOwner_ = false;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
 };
 
 }  // namespace kestrune

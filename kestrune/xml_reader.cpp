@@ -9,6 +9,7 @@
 #include "base64.h"
 #include "dates.h"
 #include "utf.h"
+#include "xml_text_size.h"
 
 namespace kestrune {
 
@@ -71,7 +72,8 @@ struct Open {
 class XmlReader {
 public:
     XmlReader(std::string_view text, Document &doc)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
+          textLimit_(rootTextLimit(text.size()))
     {
     }
 
@@ -310,7 +312,10 @@ private:
         const char *at = p_;
         ++p_;
         const char *semi = p_;
-        while (semi < end_ && semi - p_ < 32 && *semi != ';' && *semi != '<' && *semi != '&' &&
+        // Entity names are short; a character reference may carry any number
+        // of leading zeros, so only its scan is unbounded.
+        const bool reference = p_ < end_ && *p_ == '#';
+        while (semi < end_ && (reference || semi - p_ < 32) && *semi != ';' && *semi != '<' && *semi != '&' &&
                !isSpace(*semi))
             ++semi;
         if (semi == end_)
@@ -329,23 +334,33 @@ private:
             out += '"';
         else if (name == "apos")
             out += '\'';
-        else if (!name.empty() && name[0] == '#') {
-            uint32_t cp = 0;
-            std::string_view digits = name.substr(1);
-            int base = 10;
-            if (!digits.empty() && digits[0] == 'x') {
-                base = 16;
-                digits.remove_prefix(1);
-            }
-            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, base);
-            if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
-                cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-                fail(at, "invalid character reference &" + std::string(name) + ";");
-            char buf[4];
-            out.append(buf, encodeUtf8(cp, buf));
-        } else {
+        else if (reference)
+            characterReference(name, at, out);
+        else
             fail(at, "undefined entity &" + std::string(name) + ";");
+    }
+
+    // name is "#digits" or "#xhexdigits".
+    void characterReference(std::string_view name, const char *at, std::string &out)
+    {
+        std::string_view digits = name.substr(1);
+        int base = 10;
+        if (!digits.empty() && digits[0] == 'x') {
+            base = 16;
+            digits.remove_prefix(1);
         }
+        const bool none = digits.empty();
+        while (digits.size() > 1 && digits[0] == '0')
+            digits.remove_prefix(1);
+        uint32_t cp = 0;
+        auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, base);
+        if (none || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            std::string shown(name.substr(0, 40));
+            fail(at, "invalid character reference &" + shown + (name.size() > 40 ? "...;" : ";"));
+        }
+        char buf[4];
+        out.append(buf, encodeUtf8(cp, buf));
     }
 
     // Appends text up to `stop` (exclusive), decoding references and turning
@@ -512,6 +527,24 @@ private:
             fail(t.at, "unexpected text inside <" + std::string(t.name) + ">");
     }
 
+    // Counts the text a value (or a container's tags) will have when written,
+    // at the depth where it stands. Deep indentation can make that text far
+    // larger than the input; past the bound, reading stops.
+    void count(const TextSize &size, const char *at)
+    {
+        const uint64_t more = size.at(depth_);
+        if (more > textLimit_ - textSize_)
+            fail(at, "its XML text would be far larger than the input "
+                     "(more than 64 times its size plus 16 MiB)");
+        textSize_ += more;
+    }
+
+    void pushLeaf(const Node &leaf, const char *at)
+    {
+        count(leafTextSize(leaf), at);
+        values_.push_back(leaf);
+    }
+
     // Handles one value element whose start tag has been read. Leaves push
     // their node; containers push a frame (or their empty node).
     void valueElement(const Tag &t)
@@ -519,26 +552,28 @@ private:
         std::string_view n = t.name;
         auto text = [&]() -> std::string_view { return t.empty ? std::string_view() : content(n); };
         if (n == "string") {
-            values_.push_back(stringNode(text(), t.at));
+            pushLeaf(stringNode(text(), t.at), t.at);
         } else if (n == "integer") {
-            values_.push_back(integerNode(text(), t.at));
+            pushLeaf(integerNode(text(), t.at), t.at);
         } else if (n == "real") {
-            values_.push_back(realNode(text(), t.at));
+            pushLeaf(realNode(text(), t.at), t.at);
         } else if (n == "true" || n == "false") {
             expectNoContent(t);
-            values_.push_back(Node::boolean(n == "true"));
+            pushLeaf(Node::boolean(n == "true"), t.at);
         } else if (n == "date") {
-            values_.push_back(dateNode(text(), t.at));
+            pushLeaf(dateNode(text(), t.at), t.at);
         } else if (n == "data") {
-            values_.push_back(dataNode(text(), t.at));
+            pushLeaf(dataNode(text(), t.at), t.at);
         } else if (n == "array" || n == "dict") {
             Type type = n == "array" ? Type::Array : Type::Dict;
             if (t.empty) {
-                values_.push_back(Node::container(type, nullptr, 0));
+                pushLeaf(Node::container(type, nullptr, 0), t.at);
                 return;
             }
             if (depth_ >= kMaxDepth)
                 fail(t.at, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+            // A dictionary that turns out to be a UID has the same text.
+            count(containerTextSize(type), t.at);
             ++depth_;
             open_.push_back({type == Type::Array ? Frame::Array : Frame::Dict, values_.size(), t.at});
         } else if (n == "key") {
@@ -636,6 +671,7 @@ private:
                     fail(t.at, "expected <key> in <dict>, found <" + std::string(t.name) + ">");
                 keyAt_.push_back(t.at);
                 values_.push_back(stringNode(t.empty ? std::string_view() : content(t.name), t.at));
+                count(keyTextSize(values_.back().text()), t.at);
                 continue;
             }
             if (o.kind == Frame::Dict && t.name == "key")
@@ -697,6 +733,8 @@ private:
     std::vector<Open> open_;
     std::vector<const char *> keyAt_;
     size_t depth_ = 0;
+    uint64_t textSize_ = 0;   // of the values read so far, as they will be written
+    const uint64_t textLimit_;
     std::string scratch_;
     const char *errorAt_ = nullptr;
     std::string error_;

@@ -43,6 +43,23 @@ constexpr std::array<bool, 256> makeSpecialTable()
 
 constexpr auto kSpecial = makeSpecialTable();
 
+// True when none of the eight bytes in w needs attention: none is below
+// 0x20, none is '<', '>', '&' or 0xEF.
+bool plainWord(uint64_t w)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    const uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
+    return (below20 | hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('>' * ones)) | hasZero(w ^ ('&' * ones)) |
+            hasZero(w ^ (0xEF * ones))) == 0;
+}
+
+// Whether the bytes at p, of which end - p remain, are U+FFFE or U+FFFF.
+bool isNonCharacter(const unsigned char *p, const unsigned char *end)
+{
+    return end - p >= 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
+}
+
 // Counts the bytes a writer would produce, for sizing the parts that are
 // written in parallel. Its ensure() hands out scratch space: every caller
 // asks for at most a line of base64.
@@ -185,17 +202,6 @@ public:
 private:
     void indent(unsigned depth) { out_.fill('\t', depth); }
 
-    // True when none of the eight bytes in w needs attention: none is below
-    // 0x20, none is '<', '>', '&' or 0xEF.
-    static bool plainWord(uint64_t w)
-    {
-        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };
-        const uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
-        return (below20 | hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('>' * ones)) | hasZero(w ^ ('&' * ones)) |
-                hasZero(w ^ (0xEF * ones))) == 0;
-    }
-
     void text(std::string_view s)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(s.data());
@@ -215,7 +221,7 @@ private:
                 continue;
             }
             unsigned char c = *p;
-            if (c == 0xEF && !(end - p >= 3 && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))) {
+            if (c == 0xEF && !isNonCharacter(p, end)) {
                 ++p;
                 continue;
             }
@@ -487,6 +493,44 @@ const Node *splitPoint(const Node &root)
 }
 
 }  // namespace
+
+size_t escapedLength(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *end = p + s.size();
+    size_t length = s.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (plainWord(w)) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p++;
+        if (!kSpecial[c])
+            continue;
+        if (c == '<' || c == '>')
+            length += 3;  // &lt; &gt;
+        else if (c == '&')
+            length += 4;  // &amp;
+        else if (c == 0xEF) {
+            if (isNonCharacter(p - 1, end)) {
+                length += 5;  // three bytes become &#xFFFE;
+                p += 2;
+            }
+        } else {
+            length += c < 10 ? 3 : 4;  // &#N; or &#NN;
+        }
+    }
+    return length;
+}
+
+size_t xmlDocumentOverhead()
+{
+    return kHeader.size() + kFooter.size();
+}
 
 bool writeXml(const Node &root, Buffer &out)
 {

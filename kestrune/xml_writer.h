@@ -1,6 +1,8 @@
 // The standard XML text of a property list.
 #pragma once
 
+#include <string_view>
+
 #include "buffer.h"
 #include "pieces.h"
 #include "values.h"
@@ -16,5 +18,13 @@ bool writeXml(const Node &root, Buffer &out);
 // threads at once) and sets length to its size. Returns false for the same
 // reasons, or when the sink refused a piece.
 bool writeXml(const Node &root, PieceSink &sink, size_t &length);
+
+// The length of s once written as the text of a string or key, with its
+// markup and control characters as references.
+size_t escapedLength(std::string_view s);
+
+// The bytes of the document around the root value: declaration, DOCTYPE,
+// <plist> and </plist>.
+size_t xmlDocumentOverhead();
 
 }  // namespace kestrune

@@ -2,10 +2,13 @@
 // replacement after a complete write, and keeps its mode and links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,30 +182,178 @@ void giveAway(const std::string &path)
     ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
 }
 
+// Writes list to path through a stream; returns the result and the message.
+int32_t writeWithMessage(KsPropertyListRef list, const std::string &path, std::string &message)
+{
+    Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(path).get()));
+    if (!KsWriteStreamOpen(stream.get())) {
+        message = "<could not open>";
+        return -1000;
+    }
+    KsStringRef error = nullptr;
+    int32_t n = KsPropertyListWriteToStream(list, stream.get(), KS_FORMAT_XML, &error);
+    KsWriteStreamClose(stream.get());
+    message = error != nullptr ? textOf(error) : "";
+    KsRelease(error);
+    return n;
+}
+
+// A folder nobody may add files to, holding a file that nobody may write,
+// and a cache folder for the recovery copies that nobody owns.
+struct LockedFolder {
+    TempDir dir;
+    std::string target = dir.file("locked/a.plist");
+    std::string cache = dir.file("cache");
+    std::string recovery = cache + "/kestrune/recovery";
+    static constexpr const char *kOld = "old contents that are longer than the new ones will be, by far, really";
+
+    LockedFolder()
+    {
+        mkdir(dir.file("locked").c_str(), 0755);
+        mkdir(cache.c_str(), 0755);
+        spit(target, kOld);
+        chmod(target.c_str(), 0644);
+        giveAway(target);
+        giveAway(dir.file("locked"));
+        giveAway(cache);
+        chmod(dir.file("locked").c_str(), 0555);
+        chmod(dir.path().c_str(), 0755);
+    }
+    ~LockedFolder() { chmod(dir.file("locked").c_str(), 0755); }
+
+    std::vector<std::string> recoveryCopies() const
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(recovery, ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
 TEST(AtomicWrite, AFolderWithoutRoomForNewFilesIsWrittenInPlace)
 {
-    TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0755), 0);
-    const std::string target = dir.file("locked/a.plist");
-    spit(target, "old contents that are longer than the new ones will be, by far, really");
-    chmod(target.c_str(), 0644);
-    giveAway(target);
-    giveAway(dir.file("locked"));
-    chmod(dir.file("locked").c_str(), 0555);
-    chmod(dir.path().c_str(), 0755);
+    LockedFolder f;
     Owned list = listOf("<plist><integer>1</integer></plist>");
     int code = asUnprivileged([&] {
-        Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
-        if (!KsWriteStreamOpen(stream.get()))
-            return 2;
-        int32_t n = KsPropertyListWriteToStream(list.get(), stream.get(), KS_FORMAT_XML, nullptr);
-        KsWriteStreamClose(stream.get());
-        return n > 0 ? 0 : 3;
+        setenv("XDG_CACHE_HOME", f.cache.c_str(), 1);
+        std::string message;
+        return writeWithMessage(list.get(), f.target, message) > 0 ? 0 : 3;
     });
     ASSERT_NE(code, 90) << "could not drop privileges";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(slurp(target), xmlOf(list.get())) << "the old tail must be cut off";
-    chmod(dir.file("locked").c_str(), 0755);
+    EXPECT_EQ(slurp(f.target), xmlOf(list.get())) << "the old tail must be cut off";
+    EXPECT_TRUE(f.recoveryCopies().empty()) << "the copy of the old bytes goes once the write is done";
+}
+
+TEST(AtomicWrite, WritingInPlaceThatFailsPutsTheOldBytesBack)
+{
+    LockedFolder f;
+    Owned list = bigList();
+    int code = asUnprivileged([&] {
+        setenv("XDG_CACHE_HOME", f.cache.c_str(), 1);
+        // Room for the old contents and their copy, not for the new ones.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message;
+        if (writeWithMessage(list.get(), f.target, message) >= 0)
+            return 3;
+        return message.find("It was left as it was.") != std::string::npos ? 0 : 4;
+    });
+    ASSERT_NE(code, 90) << "could not drop privileges";
+    EXPECT_EQ(code, 0) << "the failure, and that the file is whole, must be reported";
+    EXPECT_EQ(slurp(f.target), LockedFolder::kOld);
+    EXPECT_TRUE(f.recoveryCopies().empty());
+}
+
+TEST(AtomicWrite, WritingInPlaceNeedsARecoveryCopyFirst)
+{
+    LockedFolder f;
+    chmod(f.cache.c_str(), 0555);
+    Owned list = listOf("<plist><integer>1</integer></plist>");
+    int code = asUnprivileged([&] {
+        setenv("XDG_CACHE_HOME", f.cache.c_str(), 1);
+        std::string message;
+        if (writeWithMessage(list.get(), f.target, message) >= 0)
+            return 3;
+        return message.find("Could not keep a copy of the file in " + f.recovery) == 0 ? 0 : 4;
+    });
+    ASSERT_NE(code, 90) << "could not drop privileges";
+    EXPECT_EQ(code, 0) << "the write must be refused, saying why";
+    EXPECT_EQ(slurp(f.target), LockedFolder::kOld) << "without a copy the file is not written over";
+}
+
+TEST(AtomicWrite, AHardLinkedFileIsWrittenOverSoEveryNameSeesTheNewText)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist"), other = dir.file("b.plist");
+    spit(target, "old bytes");
+    ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    const std::string cache = dir.file("cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    Owned list = bigList();
+    const int32_t n = writeFile(list.get(), target, KS_FORMAT_XML);
+    unsetenv("XDG_CACHE_HOME");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(slurp(target), xmlOf(list.get()));
+    EXPECT_EQ(slurp(other), xmlOf(list.get()));
+    struct stat a, b;
+    ASSERT_EQ(stat(target.c_str(), &a), 0);
+    ASSERT_EQ(stat(other.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(cache + "/kestrune/recovery")) << "no recovery copy is left";
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.plist", "b.plist", "cache"}));
+}
+
+TEST(AtomicWrite, ASaveRemovesOnlyItsOwnStaleTemporaryFilesForTheSameTarget)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist");
+    spit(target, "old");
+    std::vector<std::string> kept = {
+        ".a.plist.ks-Locked.tmp",    // a save in progress holds it
+        ".a.plist.ks-Short.tmp",     // not the pattern: five characters
+        ".a.plist.ks-Abc123.bak",    // not the pattern
+        ".a.plist.backup",           // the user's own
+        ".b.plist.ks-Abc123.tmp",    // another target's
+    };
+    for (const std::string &name : kept)
+        spit(dir.file(name), "x");
+    if (geteuid() == 0) {
+        kept.push_back(".a.plist.ks-Nobody.tmp");  // another user's
+        spit(dir.file(kept.back()), "x");
+        giveAway(dir.file(kept.back()));
+    }
+    spit(dir.file(".a.plist.ks-Abc123.tmp"), "left by a killed save");
+    spit(dir.file(".a.plist.ks-zZ9yY8.tmp"), "and another");
+    const int holder = open(dir.file(".a.plist.ks-Locked.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    Owned list = listOf("<plist><true/></plist>");
+    EXPECT_GT(writeFile(list.get(), target, KS_FORMAT_XML), 0);
+    close(holder);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("a.plist");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+}
+
+TEST(AtomicWrite, ALongNameStillGetsAReplacementNotAnInPlaceWrite)
+{
+    TempDir dir;
+    const std::string name = std::string(120, 'n') + "Ã©" + std::string(120, 'e') + ".plist";
+    spit(dir.file(name), "old");
+    struct stat before, after;
+    ASSERT_EQ(stat(dir.file(name).c_str(), &before), 0);
+    Owned list = listOf("<plist><true/></plist>");
+    EXPECT_GT(writeFile(list.get(), dir.file(name), KS_FORMAT_XML), 0);
+    EXPECT_EQ(slurp(dir.file(name)), xmlOf(list.get()));
+    ASSERT_EQ(stat(dir.file(name).c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "a new file took the old one's place";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
 }
 
 TEST(AtomicWrite, AReadOnlyFileIsNotReplacedEvenInAWritableFolder)

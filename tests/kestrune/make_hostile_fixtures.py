@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Writes the hostile fixtures: small files that once made the runtime build
+or refuse what it should not. Run: python3 make_hostile_fixtures.py fixtures/hostile/
+"""
+import struct
+import sys
+from pathlib import Path
+
+out = Path(sys.argv[1] if len(sys.argv) > 1 else "fixtures/hostile")
+
+
+def bplist(objects, top=0, ref_size=2):
+    """A binary list of already encoded objects; references are ref_size bytes."""
+    body = b"bplist00"
+    offsets = []
+    for o in objects:
+        offsets.append(len(body))
+        body += o
+    offset_size = 1 if len(body) < 256 else 2 if len(body) < 65536 else 4
+    table = len(body)
+    for off in offsets:
+        body += off.to_bytes(offset_size, "big")
+    return body + bytes(6) + struct.pack(">BBQQQ", offset_size, ref_size, len(objects), top, table)
+
+
+def array(refs, ref_size=2):
+    n = len(refs)
+    head = bytes([0xA0 | n]) if n < 15 else bytes([0xAF, 0x11]) + n.to_bytes(2, "big")
+    return head + b"".join(r.to_bytes(ref_size, "big") for r in refs)
+
+
+# 483 nested arrays around three levels of sharing, 125 wide each: under two
+# million values in a 3.5 KB file, but each of them indented by 486 tabs,
+# about a gigabyte of XML text.
+depth, fan = 483, 125
+objects = [array([k + 1]) for k in range(depth)]      # 0 .. depth-1: the chain
+objects.append(array([depth + 1] * fan))               # depth: 125 times the next
+objects.append(array([depth + 2] * fan))
+objects.append(array([depth + 3] * fan))
+objects.append(b"\x10\x01")                            # the integer 1
+(out / "deep_shared.bplist").write_bytes(bplist(objects))
+
+# A date whose fraction rounds it into the year 10000.
+(out / "date_rounds_into_year_10000.plist").write_text(
+    "<plist><date>9999-12-31T23:59:59.99999999Z</date></plist>\n")
+
+# A character reference with forty leading zeros: valid XML.
+(out / "reference_with_forty_zeros.plist").write_text(
+    "<plist><string>&#x" + "0" * 40 + "41;</string></plist>\n")
