@@ -99,6 +99,9 @@ bool CQuorvelDoc::OnOpenDocument(const QString &path)
         return false;
     }
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
+    // The list is not needed once its text exists; gone before the copy
+    // below, the two never take memory at the same time.
+    list.reset();
     if (!xml) {
         tell(QStringLiteral("Can't turn plist file into XML format."));
         return false;

@@ -129,7 +129,12 @@ bool CScintillaWnd::LoadXmlText(const char *text)
     if (!text)
         return true;
     Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
+    // The undo history would keep a copy of the whole text, only for that
+    // step to be thrown away below.
+    const bool collecting = Send(Sci::SCI_GETUNDOCOLLECTION) != 0;
+    Send(Sci::SCI_SETUNDOCOLLECTION, 0);
     SetUtf8Text(text);
+    Send(Sci::SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
     Send(Sci::SCI_SETSAVEPOINT);
     MoveCaret(0);
     Send(Sci::SCI_EMPTYUNDOBUFFER);
