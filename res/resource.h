@@ -6,6 +6,13 @@
 // Strings
 constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned IDS_NEED_XML_DOM = 101;
+// What find and replace tell the user in the message pane.
+constexpr unsigned IDS_FIND_NOT_FOUND = 32850;
+constexpr unsigned IDS_REPLACED_COUNT = 32851;
+constexpr unsigned IDS_SEARCHING = 32853;
+constexpr unsigned IDS_REPLACING = 32854;
+constexpr unsigned IDS_SEARCH_CANCELLED = 32855;
+constexpr unsigned IDS_REPLACE_CANCELLED = 32856;
 
 // Resources shared by the document template: menu, accelerators,
 // toolbar, icon and document string.

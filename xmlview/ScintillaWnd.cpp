@@ -42,7 +42,11 @@ constexpr long kBraceSearchBytes = 64 * 1024;
 
 } // namespace
 
-CScintillaWnd::CScintillaWnd() = default;
+CScintillaWnd::CScintillaWnd()
+{
+    // Whatever moved the caret, it is not left inside a folded block.
+    connect(this, &CScintillaWnd::updateUi, this, &CScintillaWnd::RevealCaret);
+}
 
 CScintillaWnd::~CScintillaWnd() = default;
 
@@ -372,8 +376,11 @@ long CScintillaWnd::NextBookmark()
     // The 1-based caret line read as a 0-based index is the line below.
     const long found = Send(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(CaretLine()),
                             kBookmarkMask);
-    if (found >= 0)
+    if (found >= 0) {
+        // A bookmark inside a folded block is shown, not jumped to unseen.
+        ShowLine(found);
         Send(Sci::SCI_GOTOLINE, static_cast<unsigned long>(found));
+    }
     return found;
 }
 
@@ -382,8 +389,11 @@ long CScintillaWnd::PrevBookmark()
     // 1-based caret line minus 2 is the 0-based index of the line above.
     const long found = Send(Sci::SCI_MARKERPREVIOUS, static_cast<unsigned long>(CaretLine() - 2),
                             kBookmarkMask);
-    if (found >= 0)
+    if (found >= 0) {
+        // A bookmark inside a folded block is shown, not jumped to unseen.
+        ShowLine(found);
         Send(Sci::SCI_GOTOLINE, static_cast<unsigned long>(found));
+    }
     return found;
 }
 

@@ -78,15 +78,38 @@ public:
     virtual long NextBookmark();
     virtual long PrevBookmark();
     virtual void MoveCaret(long position);
+    // Searches with the search flags. Forwards from the end of the
+    // selection (the caret when nothing is selected) to the end of the
+    // text; backwards for a match that ends at or before the start of the
+    // selection. A match of no characters (a regular expression can have
+    // one) is no hit. A hit is selected, caret at its end, unfolded and
+    // scrolled into view; the keyboard focus stays where it is. False when
+    // nothing was found or the user cancelled a long search
+    // (SearchCancelled tells which). An empty text finds nothing.
     virtual bool FindForward(const char *text);
     virtual bool FindBackward(const char *text);
     virtual void ReplaceSelection(const char *text);
     virtual long SelectionStart();
     virtual long SelectionEnd();
+    // Whether the selection is exactly one match of text with the search
+    // flags. For a regular expression the pattern has just matched the
+    // selection, so a ReplaceSelection next fills in its groups.
+    virtual bool IsSelectionMatch(const char *text);
+    // One undo step; the bookmarks stay on their lines. The number of
+    // replacements, or -1 when the user cancelled it, the text then as it
+    // was before.
     virtual int ReplaceAllMatches(const char *findText, const char *replaceText,
                                   bool withinSelection);
     // Where the last replacement's text ends.
     virtual long TargetEnd();
+    // The last search or replace-all was stopped by the user.
+    bool SearchCancelled() const { return m_bSearchCancelled; }
+    // Where the selection's first line shows on the screen, in global
+    // coordinates; empty when it is not in view.
+    QRect SelectionScreenRect();
+    // A caret moved into a folded block unfolds it; folding a block around
+    // the caret does not.
+    void RevealCaret();
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
 
@@ -119,9 +142,14 @@ private:
     long Send(unsigned int msg, const char *wParam, const char *lParam) const;
     long SearchBoundEnd(bool withinSelection);
     void FitLineNumberMargin();
-    bool Find(const char *text, long rangeStart, long rangeEnd);
+    bool Find(const char *text, bool forward);
+    // Unfolds what hides the line.
+    void ShowLine(long line);
+    void ShowMatch(long start, long end);
 
     QsciScintillaBase *m_pEditor = nullptr;
     int m_nCtrlId = 0;
     int m_nMarginDigits = 0;  // LineNumberDigits the margin was sized for
+    bool m_bSearchCancelled = false;
+    long m_nRevealedCaret = -1;  // the caret position RevealCaret last saw
 };

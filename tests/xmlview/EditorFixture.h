@@ -52,6 +52,14 @@ protected:
     }
 
     void Select(long anchor, long caret) { Raw(Sci::SCI_SETSEL, anchor, caret); }
+    // Puts the component's buffer gap at position (an edit there and back)
+    // without leaving an undo step.
+    void GapAt(long position)
+    {
+        m_wnd.Editor()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(position), "#");
+        Raw(Sci::SCI_DELETERANGE, static_cast<unsigned long>(position), 1);
+        Raw(Sci::SCI_EMPTYUNDOBUFFER);
+    }
     long Anchor() { return Raw(Sci::SCI_GETANCHOR); }
     long Caret() { return Raw(Sci::SCI_GETCURRENTPOS); }
 

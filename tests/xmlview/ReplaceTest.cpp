@@ -1,6 +1,12 @@
 // Replacing the selection and replacing every match, with plain and
 // regular-expression texts, and how the replacements undo.
 #include "EditorFixture.h"
+#include "LongOperation.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <cstring>
 
 namespace {
 
@@ -90,18 +96,35 @@ TEST_F(Replace, AllMatchesWithoutMatchChangesNothing)
     EXPECT_FALSE(Raw(Sci::SCI_GETMODIFY));
 }
 
-TEST_F(Replace, AllMatchesUndoOneAtATime)
+TEST_F(Replace, AllMatchesAreOneUndoStep)
 {
     Load("a.b.c");
     ASSERT_EQ(m_wnd.ReplaceAllMatches(".", "--", false), 2);
     EXPECT_EQ(Text(), "a--b--c");
     m_wnd.Undo();
-    EXPECT_EQ(Text(), "a--b.c");
-    m_wnd.Undo();
     EXPECT_EQ(Text(), "a.b.c");
     EXPECT_FALSE(m_wnd.CanUndo());
     m_wnd.Redo();
-    EXPECT_EQ(Text(), "a--b.c");
+    EXPECT_EQ(Text(), "a--b--c");
+}
+
+// Replaced match by match, the lines between keep their bookmarks, and a
+// line moved down by a replacement takes its bookmark with it.
+TEST_F(Replace, AllMatchesKeepBookmarksOnTheirLines)
+{
+    Load("k x\nl2 x\nl3\nl4 x\nl5\n");
+    m_wnd.SetBookmark(2);
+    m_wnd.SetBookmark(4);
+    ASSERT_EQ(m_wnd.ReplaceAllMatches("x", "yy", false), 3);
+    EXPECT_EQ(Text(), "k yy\nl2 yy\nl3\nl4 yy\nl5\n");
+    EXPECT_TRUE(m_wnd.IsBookmarked(2));
+    EXPECT_TRUE(m_wnd.IsBookmarked(4));
+    EXPECT_FALSE(m_wnd.IsBookmarked(3));
+
+    ASSERT_EQ(m_wnd.ReplaceAllMatches("k ", "k\n", false), 1);
+    EXPECT_TRUE(m_wnd.IsBookmarked(3));
+    EXPECT_TRUE(m_wnd.IsBookmarked(5));
+    EXPECT_FALSE(m_wnd.IsBookmarked(2));
 }
 
 TEST_F(Replace, AllMatchesWithinSelectionStayInsideIt)
@@ -146,12 +169,71 @@ TEST_F(Replace, AllMatchesOfEmptyRegExpMatchesEndAndReplaceOnce)
     }
 }
 
-TEST_F(Replace, AllMatchesWithNullTextsDoesNothing)
+TEST_F(Replace, AllMatchesWithNullOrEmptyTextsDoesNothing)
 {
     Load("abc");
-    EXPECT_EQ(m_wnd.ReplaceAllMatches(nullptr, "x", false), 0);
-    EXPECT_EQ(m_wnd.ReplaceAllMatches("a", nullptr, false), 0);
+    for (int flags : {0, kRegExp}) {
+        m_wnd.SetFindFlags(flags);
+        EXPECT_EQ(m_wnd.ReplaceAllMatches(nullptr, "x", false), 0);
+        EXPECT_EQ(m_wnd.ReplaceAllMatches("", "x", false), 0);
+        EXPECT_EQ(m_wnd.ReplaceAllMatches("a", nullptr, false), 0);
+    }
     EXPECT_EQ(Text(), "abc");
+    EXPECT_FALSE(m_wnd.CanUndo());
+}
+
+// Plain and any-case replacement selects what the search finds: letters
+// beyond ASCII in any case, matches across the buffer's gap.
+TEST_F(Replace, AllMatchesAreWhatTheSearchFinds)
+{
+    const struct {
+        const char *text;
+        const char *find;
+        const char *replacement;
+        int flags;
+        int count;
+        const char *result;
+    } cases[] = {
+        {"Äpfel äpfel ÄPFEL", "äpfel", "Obst", 0, 3, "Obst Obst Obst"},
+        {"Äpfel äpfel ÄPFEL", "äpfel", "Obst", CScintillaWnd::kFindMatchCase, 1, "Äpfel Obst ÄPFEL"},
+        {"ΣΑΣ σας", "σας", "-", 0, 2, "- -"},
+        {"aaaa", "a", "X", 0, 4, "XXXX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.find);
+        Load(c.text);
+        // The gap inside the second match.
+        GapAt(std::string(c.text).find(' ') + 2);
+        m_wnd.SetFindFlags(c.flags);
+        EXPECT_EQ(m_wnd.ReplaceAllMatches(c.find, c.replacement, false), c.count);
+        EXPECT_EQ(Text(), c.result);
+    }
+}
+
+// Esc while a long replacement runs stops it and leaves the text as it was.
+TEST_F(Replace, AllMatchesCancelledByEscLeaveTheText)
+{
+    CLongOperation::SetShowAfterMs(0);
+    const std::string text(2000, 'a');
+    for (int flags : {0, kRegExp}) {
+        SCOPED_TRACE(flags);
+        Load(text.c_str());
+        m_wnd.SetFindFlags(flags);
+        // Waiting in the queue, seen when the work first lets events in.
+        QCoreApplication::postEvent(m_wnd.Editor(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        EXPECT_EQ(m_wnd.ReplaceAllMatches("a", "b", false), -1);
+        EXPECT_TRUE(m_wnd.SearchCancelled());
+        EXPECT_EQ(Text(), text);
+
+        // Without Esc it runs to the end; keys typed meanwhile do not land
+        // in the text.
+        QCoreApplication::postEvent(m_wnd.Editor(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        EXPECT_EQ(m_wnd.ReplaceAllMatches("a", "b", false), 2000);
+        EXPECT_FALSE(m_wnd.SearchCancelled());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Text(), std::string(2000, 'b'));
+    }
+    CLongOperation::SetShowAfterMs(300);
 }
 
 } // namespace
