@@ -24,16 +24,23 @@
  *     dictionary (key "CF$UID", a non-negative integer value) reads back as a
  *     UID from either serialisation.
  *
- * Because of that promise, a binary list is refused when it holds what the
- * XML form cannot carry: a date outside the years 1 to 9999 (or not a
- * number), or a 16-byte integer outside the range above.
+ * Because of that promise, every value either reader accepts can be written
+ * by both writers: a binary list is refused when it holds what the XML form
+ * cannot carry, a date outside the years 1 to 9999 (or not a number) or a
+ * 16-byte integer outside the range above; an XML date is checked once its
+ * fraction of a second is added, so a date that the fraction rounds into
+ * the year 10000 (9999-12-31T23:59:59.99999999Z) is refused, not moved.
  *
  * Limits. Containers nest at most KS_MAX_DEPTH levels; deeper input is an
- * error, never a stack overflow. A binary list whose shared objects would
- * expand to a tree far larger than the file itself (more than 64 times its
- * size plus 16 MiB of values) is refused, so a small file cannot make the
- * runtime build or write gigabytes. Serialised output is limited to what an
- * int32_t length can count (2 GiB - 1).
+ * error, never a stack overflow. A list whose XML text would be more than
+ * 64 times the size of its input plus 16 MiB is refused by both readers,
+ * with a message that says so: the text counts its indentation, so neither
+ * shared objects in a binary list nor deep nesting can make a small file
+ * into gigabytes of text. (The size is worked out ahead of writing, exactly
+ * but for reals and data, which are counted at their longest.) Input and
+ * serialised output are limited to what an int32_t length can count
+ * (2 GiB - 1); longer input is refused before it is read where its size is
+ * known, else as soon as the reading passes the limit.
  */
 #ifndef KESTRUNE_H
 #define KESTRUNE_H
@@ -107,13 +114,31 @@ KS_API void KsReadStreamClose(KsReadStreamRef stream);
  * temporary file in the target's folder; a successful write fills it, and
  * Close then replaces the target atomically. A new file gets mode 0666 less
  * the umask; an existing file keeps its mode (and, where allowed, its owner);
- * a symbolic link stays a link and the file it points to is replaced. Where
- * the folder allows no new file but the target is a writable file, the stream
- * writes into the target itself, once the whole serialisation is ready.
- * Open fails, touching nothing, when neither is possible (also for a target
- * that exists and is not writable). After a failed write, closing or
+ * a symbolic link stays a link and the file it points to is replaced. Open
+ * fails, touching nothing, when the stream can write nowhere (also for a
+ * target that exists and is not writable). After a failed write, closing or
  * releasing the stream leaves the target as it was and removes the temporary
- * file; so does releasing an open stream without closing it. */
+ * file; so does releasing an open stream without closing it.
+ *
+ * The temporary file has no name while it is written (O_TMPFILE), so a
+ * process killed meanwhile leaves nothing behind; it is linked under a
+ * hidden name, ".<name>.ks-XXXXXX.tmp", only when the write is complete and
+ * on the disk, for the rename that Close does. Where the file system has no
+ * nameless files it carries that hidden name from the start. Either way the
+ * stream holds a lock on it, and opening a stream removes the hidden files
+ * of that pattern for the same target that this user owns and no living
+ * stream holds: what a killed save left.
+ *
+ * The target itself is written over only when replacing it is impossible
+ * (the folder takes no new file but the file is writable) or would break
+ * its other hard links (a link count above one; the new text is then first
+ * complete in the temporary file). Before that, the old bytes are copied to
+ * a recovery file in the user's cache folder, kestrune/recovery under
+ * $XDG_CACHE_HOME or ~/.cache, that appears only once complete; without
+ * that copy nothing is written. The new text then goes in one pass, and the
+ * copy is removed once the text is on the disk. When writing fails halfway
+ * the old bytes are put back; if even that fails, the error names the copy.
+ * A pipe or device is written as it is. */
 KS_API KsWriteStreamRef KsWriteStreamCreateWithFile(KsAllocatorRef alloc, KsURLRef url);
 KS_API KsBoolean KsWriteStreamOpen(KsWriteStreamRef stream);
 KS_API void KsWriteStreamClose(KsWriteStreamRef stream);
@@ -129,7 +154,9 @@ KS_API const uint8_t *KsDataGetBytePtr(KsDataRef data);
 
 /* Reads the rest of an open read stream (length 0; a positive length reads at
  * most that many bytes), recognises the serialisation by its content (binary
- * by its "bplist" header, else XML) and returns the list. On success *format
+ * by its "bplist" header, else XML) and returns the list. More than 2 GiB - 1
+ * bytes are refused with a message (see Limits), for files, pipes and
+ * devices alike. On success *format
  * receives the serialisation code and *error NULL; on failure the result is
  * NULL, *format is left unchanged and *error receives a message in English
  * (the caller releases it). options are accepted and change nothing. format
@@ -164,7 +191,9 @@ KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
  * output). Into a temporary file, XML text is flushed to the disk while it
  * is being written, never held whole in memory; the call still returns only
  * once all of it is on the disk. The program passes NULL for error; when it
- * is not NULL it receives NULL on success and a message on failure. */
+ * is not NULL it receives NULL on success and a message on failure, which
+ * for a target written over says whether it was left as it was or names the
+ * recovery copy that holds its old bytes. */
 KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream,
                                            int32_t format, KsStringRef *error);
 

@@ -72,7 +72,9 @@ public:
     }
 
 private:
-    enum Kind : uint8_t { kLeaf, kBadLeaf, kContainer };
+    // kEscapedLeaf: a string whose XML text has characters to escape, so
+    // its length there is not its own.
+    enum Kind : uint8_t { kLeaf, kEscapedLeaf, kBadLeaf, kContainer };
 
     // A container, found by the first pass and built by the second. The
     // container's node in nodes_ holds where this record is (see at()).
@@ -182,7 +184,12 @@ private:
                 kinds_[i] = kContainer;
                 continue;
             }
-            kinds_[i] = decodeLeaf(i, off, nodes_[i], arena, nullptr) ? kLeaf : kBadLeaf;
+            if (!decodeLeaf(i, off, nodes_[i], arena, nullptr))
+                kinds_[i] = kBadLeaf;
+            else if (nodes_[i].type == Type::String && escapedLength(nodes_[i].text()) != nodes_[i].size)
+                kinds_[i] = kEscapedLeaf;
+            else
+                kinds_[i] = kLeaf;
         }
     }
 
@@ -393,6 +400,7 @@ private:
     {
         switch (kinds_[index]) {
         case kLeaf:
+        case kEscapedLeaf:
             text = leafTextSize(nodes_[index]);
             height = 0;
             return nodes_[index];
@@ -557,13 +565,13 @@ private:
             TextSize childText;
             uint16_t childHeight = 0;
             const bool key = dict && k % 2 == 0;
-            if (kinds_[child] == kLeaf) {
+            const Kind kind = kinds_[child];
+            if (kind == kLeaf || kind == kEscapedLeaf) {
                 // Most children: no call, no copy through the stack.
                 items[k] = nodes_[child];
-                if (key && items[k].type == Type::String)
-                    childText = keyTextSize(items[k].text());
-                else
-                    childText = leafTextSize(items[k]);
+                const Node &n = items[k];
+                const size_t escaped = n.type != Type::String ? 0 : kind == kLeaf ? n.size : escapedLength(n.text());
+                childText = key ? keyTextSize(escaped) : leafTextSize(n, escaped);
             } else {
                 items[k] = resolve(child, depth + 1, childText, childHeight, walk);
             }
@@ -571,11 +579,13 @@ private:
                 failAt(index, "a dictionary key is not a string");
             // Keys lie at the dictionary's own depth plus one, like values.
             text.addChild(childText);
-            if (text.at(depth) > limit_)
-                tooLarge();
             if (childHeight + 1u > height)
                 height = uint16_t(childHeight + 1);
         }
+        // Checked once per container: its loop is as long as its references
+        // in the file, and every container below was checked on its own.
+        if (text.at(depth) > limit_)
+            tooLarge();
         if (!dict)
             return Node::container(Type::Array, items, uint32_t(count));
         checkKeys(index, items, count);

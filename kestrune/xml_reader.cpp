@@ -51,15 +51,21 @@ std::string quoted(std::string_view s)
 
 class Failure {};
 
-// Bytes that end a run of plain character data.
-constexpr std::array<bool, 256> makeTextStops()
+// Bytes that end a run of plain character data (kStop), and the others
+// that the writer escapes or may escape (kEscaped: '>', control characters,
+// the first byte of U+FFFE and U+FFFF).
+constexpr uint8_t kStop = 1, kEscaped = 2;
+constexpr std::array<uint8_t, 256> makeTextClasses()
 {
-    std::array<bool, 256> t{};
-    t['<'] = t['&'] = t['\r'] = true;
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = c == '\t' || c == '\n' ? 0 : kEscaped;
+    t['<'] = t['&'] = t['\r'] = kStop;
+    t['>'] = t[0xEF] = kEscaped;
     return t;
 }
 
-constexpr auto kTextStop = makeTextStops();
+constexpr auto kTextClass = makeTextClasses();
 
 enum class Frame : uint8_t { Plist, Array, Dict };
 
@@ -388,19 +394,26 @@ private:
 
     // The character data of a leaf element up to its end tag, which is
     // consumed. The result points into the input when nothing had to be
-    // decoded, else into scratch_.
+    // decoded, else into scratch_. escaped_ receives its length once the
+    // writer has escaped it.
     std::string_view content(std::string_view name)
     {
         const char *start = p_;
-        // Most text is short and plain: one pass finds its end and whether
-        // anything in it needs decoding.
+        // Most text is short and plain: one pass finds its end, whether
+        // anything in it needs decoding, and whether the writer will have
+        // anything to escape.
         const char *q = p_;
-        while (q < end_ && !kTextStop[static_cast<unsigned char>(*q)])
+        uint8_t seen = 0, c = 0;
+        while (q < end_ && !((c = kTextClass[static_cast<unsigned char>(*q)]) & kStop)) {
+            seen |= c;
             ++q;
+        }
         if (q < end_ && *q == '<' && q + 1 < end_ && q[1] == '/') {
             p_ = q;
             expectEndTag(name);
-            return {start, size_t(q - start)};
+            std::string_view text(start, size_t(q - start));
+            escaped_ = (seen & kEscaped) != 0 ? escapedLength(text) : text.size();
+            return text;
         }
         const char *lt;
         scratch_.clear();
@@ -412,6 +425,7 @@ private:
             p_ = lt;
             if (startsWith("</")) {
                 expectEndTag(name);
+                escaped_ = escapedLength(scratch_);
                 return scratch_;
             }
             if (startsWith("<![CDATA[")) {
@@ -539,9 +553,11 @@ private:
         textSize_ += more;
     }
 
+    // A leaf's node and its text; a string's escaped length is escaped_,
+    // which content() set.
     void pushLeaf(const Node &leaf, const char *at)
     {
-        count(leafTextSize(leaf), at);
+        count(leafTextSize(leaf, leaf.type == Type::String ? escaped_ : 0), at);
         values_.push_back(leaf);
     }
 
@@ -550,6 +566,7 @@ private:
     void valueElement(const Tag &t)
     {
         std::string_view n = t.name;
+        escaped_ = 0;
         auto text = [&]() -> std::string_view { return t.empty ? std::string_view() : content(n); };
         if (n == "string") {
             pushLeaf(stringNode(text(), t.at), t.at);
@@ -670,8 +687,9 @@ private:
                 if (t.name != "key")
                     fail(t.at, "expected <key> in <dict>, found <" + std::string(t.name) + ">");
                 keyAt_.push_back(t.at);
+                escaped_ = 0;
                 values_.push_back(stringNode(t.empty ? std::string_view() : content(t.name), t.at));
-                count(keyTextSize(values_.back().text()), t.at);
+                count(keyTextSize(escaped_), t.at);
                 continue;
             }
             if (o.kind == Frame::Dict && t.name == "key")
@@ -734,6 +752,7 @@ private:
     std::vector<const char *> keyAt_;
     size_t depth_ = 0;
     uint64_t textSize_ = 0;   // of the values read so far, as they will be written
+    size_t escaped_ = 0;      // the last content()'s length once escaped
     const uint64_t textLimit_;
     std::string scratch_;
     const char *errorAt_ = nullptr;

@@ -6,14 +6,10 @@ namespace kestrune {
 
 namespace {
 
-uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-uint64_t multiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
-
 uint64_t decimalDigits(uint64_t v)
 {
     uint64_t n = 1;
-    for (; v >= 10; v /= 10)
+    for (uint64_t power = 10; n < 20 && v >= power; power *= 10)
         ++n;
     return n;
 }
@@ -21,34 +17,20 @@ uint64_t decimalDigits(uint64_t v)
 // The lengths of the tags the writer puts around each kind of value,
 // newline included.
 constexpr uint64_t kString = 18;    // <string></string>
-constexpr uint64_t kKey = 12;       // <key></key>
 constexpr uint64_t kInteger = 20;   // <integer></integer>
 constexpr uint64_t kReal = 14 + 24; // <real></real> and the longest shortest double
 constexpr uint64_t kDate = 34;      // <date>YYYY-MM-DDTHH:MM:SSZ</date>
 constexpr uint64_t kData = 15;      // <data> and </data> on lines of their own
-constexpr uint64_t kArray = 17;     // <array> and </array>
-constexpr uint64_t kDict = 15;      // <dict> and </dict>
 // <dict>, a tab and <key>CF$UID</key>, a tab and <integer></integer>, </dict>
 constexpr uint64_t kUid = 7 + 19 + 21 + 8;
 
 }  // namespace
 
-uint64_t TextSize::at(uint64_t depth) const
-{
-    return add(base, multiply(depth, lines));
-}
-
-void TextSize::addChild(const TextSize &child)
-{
-    base = add(add(base, child.base), child.lines);
-    lines = add(lines, child.lines);
-}
-
-TextSize leafTextSize(const Node &n)
+TextSize leafTextSize(const Node &n, size_t escaped)
 {
     switch (n.type) {
     case Type::String:
-        return {kString + escapedLength(n.text()), 1};
+        return {kString + escaped, 1};
     case Type::Integer:
         if (n.isUnsigned)
             return {kInteger + decimalDigits(n.u), 1};
@@ -72,16 +54,6 @@ TextSize leafTextSize(const Node &n)
         return {8, 1};  // <dict/>
     }
     return {};
-}
-
-TextSize keyTextSize(std::string_view key)
-{
-    return {kKey + escapedLength(key), 1};
-}
-
-TextSize containerTextSize(Type type)
-{
-    return {type == Type::Array ? kArray : kDict, 2};
 }
 
 uint64_t rootTextLimit(size_t inputSize)

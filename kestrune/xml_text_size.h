@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "values.h"
+#include "xml_writer.h"
 
 namespace kestrune {
 
@@ -20,16 +21,30 @@ struct TextSize {
     uint64_t base = 0;
     uint64_t lines = 0;
 
-    uint64_t at(uint64_t depth) const;
+    uint64_t at(uint64_t depth) const { return add(base, multiply(depth, lines)); }
     // Adds a child's text, which lies one level deeper than this value's.
-    void addChild(const TextSize &child);
+    void addChild(const TextSize &child)
+    {
+        base = add(add(base, child.base), child.lines);
+        lines = add(lines, child.lines);
+    }
+
+    static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+    static uint64_t multiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 };
 
-// A value that is not a non-empty array or dictionary.
-TextSize leafTextSize(const Node &leaf);
-TextSize keyTextSize(std::string_view key);
+// A value that is not a non-empty array or dictionary. escaped is what a
+// string's characters take once escaped (escapedLength()), which a reader
+// may know already; other values ignore it.
+TextSize leafTextSize(const Node &leaf, size_t escaped);
+inline TextSize leafTextSize(const Node &leaf)
+{
+    return leafTextSize(leaf, leaf.type == Type::String ? escapedLength(leaf.text()) : 0);
+}
+// A dictionary key, from the length of its escaped text.
+inline TextSize keyTextSize(size_t escaped) { return {12 + escaped, 1}; }  // <key></key>
 // The start and end tags of a non-empty array or dictionary.
-TextSize containerTextSize(Type type);
+inline TextSize containerTextSize(Type type) { return {type == Type::Array ? 17u : 15u, 2}; }
 
 // The most bytes the root value's text may take: with the document around
 // it, a list read from inputSize bytes has at most 64 times that plus

@@ -45,7 +45,7 @@ constexpr auto kSpecial = makeSpecialTable();
 
 // True when none of the eight bytes in w needs attention: none is below
 // 0x20, none is '<', '>', '&' or 0xEF.
-bool plainWord(uint64_t w)
+[[gnu::always_inline]] inline bool plainWord(uint64_t w)
 {
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };

@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Buffer xml, bin;
     if (!writeXml(alone.root, xml) || !writeBinary(alone.root, bin))
         fuzz::broken("a list that was read cannot be written");
+    fuzz::checkTextBound(size, xml.size());
     return 0;
 }

@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string error;
     const bool ok = looksBinary(bytes) ? readBinary(bytes, doc, error) : readXml(bytes, doc, error);
     if (ok)
-        fuzz::checkRoundTrip(doc.root);
+        fuzz::checkRoundTrip(doc.root, size);
     return 0;
 }

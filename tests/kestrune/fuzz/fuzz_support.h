@@ -39,14 +39,23 @@ inline bool equalAfterXml(const Node &a, const Node &b)
     return true;
 }
 
+// A small input never makes a large text: the readers refuse a list whose
+// XML text would be more than 64 times the input plus 16 MiB.
+inline void checkTextBound(size_t inputSize, size_t xmlSize)
+{
+    if (uint64_t(xmlSize) > 64 * uint64_t(inputSize) + (uint64_t(16) << 20))
+        broken("a list's XML text is out of proportion to its input");
+}
+
 // The full promise for one list: its XML text reads back equal and writes
 // back byte for byte; its binary form reads back exactly and writes back
 // byte for byte.
-inline void checkRoundTrip(const Node &list)
+inline void checkRoundTrip(const Node &list, size_t inputSize)
 {
     Buffer xml;
     if (!writeXml(list, xml))
         broken("a list that was read has no XML text");
+    checkTextBound(inputSize, xml.size());
     std::string_view xmlText(xml.data(), xml.size());
     Document fromXml;
     std::string error;

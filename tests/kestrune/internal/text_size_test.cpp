@@ -20,7 +20,7 @@ TextSize sizeOf(const Node &n)
     TextSize t = containerTextSize(n.type);
     const bool dict = n.type == Type::Dict;
     for (size_t k = 0; k < (dict ? 2 * size_t(n.size) : n.size); ++k)
-        t.addChild(dict && k % 2 == 0 ? keyTextSize(n.items[k].text()) : sizeOf(n.items[k]));
+        t.addChild(dict && k % 2 == 0 ? keyTextSize(escapedLength(n.items[k].text())) : sizeOf(n.items[k]));
     return t;
 }
 
