@@ -1,6 +1,9 @@
 #include "QuorvelDoc.h"
 
+#include "BackgroundWork.h"
 #include "KestruneRef.h"
+#include "ResourceManager.h"
+#include "ScintillaWnd.h"
 #include "QuorvelView.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
@@ -9,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 IMPLEMENT_DYNCREATE(CQuorvelDoc)
 
@@ -16,6 +21,55 @@ namespace {
 void tell(const QString &text)
 {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+enum class SaveResult { Written, Refused, NotOpened, NotWritten, Cancelled };
+
+struct SaveOutcome {
+    SaveResult result = SaveResult::NotWritten;
+    std::optional<QString> error;  // the runtime's reason for refusing the text
+};
+
+// Validates the text and writes it in the given serialisation: the
+// runtime's part of a save, safe to run away from the window's thread.
+// Cancelling is heeded until writing begins; from then on the file is
+// written whole or not at all.
+SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t format, CBackgroundProgress &progress)
+{
+    SaveOutcome outcome;
+    if (text.size() > size_t(INT32_MAX)) {
+        outcome.result = SaveResult::Refused;
+        return outcome;
+    }
+    CKsRef list;
+    {
+        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
+        KsStringRef error = nullptr;
+        if (data)
+            list.reset(g_ks.KsPropertyListCreateFromXMLData(nullptr, data.get(), 0, &error));
+        CKsRef errorRef(error);
+        if (errorRef || !list) {
+            outcome.result = SaveResult::Refused;
+            if (errorRef)
+                outcome.error = KsErrorText(errorRef.get());
+            return outcome;
+        }
+    }
+    progress.fraction = 0.5;
+    if (progress.cancelled) {
+        outcome.result = SaveResult::Cancelled;
+        return outcome;
+    }
+    CKsRef stream(file.url ? g_ks.KsWriteStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
+    if (!stream || !g_ks.KsWriteStreamOpen(stream.get())) {
+        outcome.result = SaveResult::NotOpened;
+        return outcome;
+    }
+    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), format, nullptr);
+    g_ks.KsWriteStreamClose(stream.get());
+    outcome.result = written < 0 ? SaveResult::NotWritten : SaveResult::Written;
+    progress.fraction = 1.0;
+    return outcome;
 }
 }
 
@@ -124,53 +178,44 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     // The text saved is the editor's, as it is now; m_pszXml keeps what was
     // opened.
     auto *container = dynamic_cast<CQuorvelView *>(GetFirstView());
-    std::unique_ptr<char[]> text(container ? container->GetXmlText() : nullptr);
-    if (!text)
+    CXmlView *xmlView = container ? container->GetXmlView() : nullptr;
+    if (!xmlView)
         return false;
     if (!CheckRuntime())
         return false;
+    CScintillaWnd *editor = xmlView->GetEditor();
 
-    // Validation first: a text the runtime does not accept never reaches
-    // the file.
-    CKsRef list;
-    {
-        const size_t length = std::strlen(text.get());
-        if (length > size_t(INT32_MAX)) {
-            tell(QStringLiteral("Not a valid plist file."));
-            return false;
-        }
-        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.get()), int32_t(length)));
-        KsStringRef error = nullptr;
-        if (data)
-            list.reset(g_ks.KsPropertyListCreateFromXMLData(nullptr, data.get(), 0, &error));
-        CKsRef errorRef(error);
-        text.reset();
-        if (errorRef) {
-            tell(KsErrorText(errorRef.get()).value_or(QStringLiteral("Not a valid plist file.")));
-            return false;
-        }
-        if (!list) {
-            // Neither a list nor a reason: still nothing is written.
-            tell(QStringLiteral("Not a valid plist file."));
-            return false;
-        }
-    }
-
+    // The runtime reads the text where the editor keeps it, on a thread of
+    // its own, while the window stays alive; nothing may change the text
+    // meanwhile.
+    editor->SetReadOnly(true);
+    const std::string_view text = editor->TextInPlace();
     const CKsFileURL file(path);
-    CKsRef stream(file.url ? g_ks.KsWriteStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
-    if (!stream || !g_ks.KsWriteStreamOpen(stream.get())) {
+    SaveOutcome outcome;
+    RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
+        outcome = WriteList(text, file, m_nFormat, progress);
+    });
+    editor->SetReadOnly(false);
+
+    switch (outcome.result) {
+    case SaveResult::Written:
+        break;
+    case SaveResult::Refused:
+        // Validation comes first: a text the runtime does not accept never
+        // reaches the file.
+        tell(outcome.error.value_or(QStringLiteral("Not a valid plist file.")));
+        return false;
+    case SaveResult::NotOpened:
         tell(QStringLiteral("Can't open file for write."));
         return false;
-    }
-    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), m_nFormat, nullptr);
-    g_ks.KsWriteStreamClose(stream.get());
-    if (written < 0) {
+    case SaveResult::NotWritten:
         tell(QStringLiteral("Can't write to file."));
+        return false;
+    case SaveResult::Cancelled:
         return false;
     }
     // What is on disk now is what the editor holds.
     SetModifiedFlag(false);
-    if (auto *xmlView = container->GetXmlView())
-        xmlView->GetEditor()->SetSavePoint();
+    editor->SetSavePoint();
     return true;
 }

@@ -45,3 +45,4 @@ constexpr unsigned ID_TOOLS_CUSTOMIZE = 35001;
 // Status-bar panes
 constexpr unsigned ID_INDICATOR_POSITION = 32760;
 constexpr unsigned IDS_CARET_POSITION = 32761;
+constexpr unsigned IDS_SAVING = 23000;

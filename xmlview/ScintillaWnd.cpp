@@ -406,3 +406,19 @@ void CScintillaWnd::SetSavePoint()
 {
     Send(Sci::SCI_SETSAVEPOINT);
 }
+
+std::string_view CScintillaWnd::TextInPlace()
+{
+    if (!m_pEditor)
+        return {};
+    const long length = Send(Sci::SCI_GETLENGTH);
+    // Moves the component's gap to the end once, instead of copying the
+    // whole text.
+    const auto *text = reinterpret_cast<const char *>(Send(Sci::SCI_GETCHARACTERPOINTER));
+    return text ? std::string_view(text, size_t(length)) : std::string_view();
+}
+
+void CScintillaWnd::SetReadOnly(bool readOnly)
+{
+    Send(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
+}

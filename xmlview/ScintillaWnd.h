@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <string_view>
+
 class QsciScintillaBase;
 class QResizeEvent;
 
@@ -112,6 +114,11 @@ public:
     void RevealCaret();
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
+    // The whole text where the component keeps it, without a copy: valid,
+    // and NUL-terminated, until the text next changes.
+    std::string_view TextInPlace();
+    // While read-only the text cannot change, by the user or otherwise.
+    void SetReadOnly(bool readOnly);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.

@@ -2,7 +2,12 @@
 // and never losing what is on disk when anything goes wrong.
 #include "../views/ViewFixture.h"
 
+#include "LongOperation.h"
+
 #include <QFile>
+#include <QTimer>
+
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -70,6 +75,48 @@ TEST_F(SaveTest, BinaryStaysBinaryAndXmlStaysXml)
         run.reset();
         QFile::remove(path);
     }
+}
+
+
+TEST_F(SaveTest, ALongSaveShowsProgressAndNothingChangesTheTextMeanwhile)
+{
+    // A list big enough that the runtime takes a while over it.
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n");
+    for (int i = 0; i < 60000; ++i)
+        xml += QStringLiteral("\t<string>entry %1 of a long list</string>\n").arg(i);
+    xml += QStringLiteral("</array>\n</plist>\n");
+    path = folder.filePath(QStringLiteral("long.plist"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8());
+    }
+    Start({path});
+    CLongOperation::SetShowAfterMs(0);
+    TypeIntoFirstString(QStringLiteral("A"));
+    // What the window shows while the save runs, and a key the user
+    // presses meanwhile.
+    QStringList panes;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { panes << run->Frame()->MessageText(); });
+    watcher.start(0);
+    QTimer::singleShot(0, [&] { QTest::keyClick(Editor(), Qt::Key_B); });
+    Press(Qt::Key_S, Qt::ControlModifier);
+    watcher.stop();
+    CLongOperation::SetShowAfterMs(300);
+
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+    EXPECT_TRUE(std::any_of(panes.begin(), panes.end(),
+                            [](const QString &pane) { return pane.startsWith(QStringLiteral("正在保存")); }))
+        << panes.join(QLatin1Char('|')).toStdString();
+    // The file holds the text as it was when Save was pressed; the key did
+    // not slip in half way, and the editor still holds what was saved.
+    EXPECT_TRUE(plistlibRead(path).startsWith(QStringLiteral("['Aentry 0 of a long list'"))) << plistlibRead(path).left(80).toStdString();
+    EXPECT_EQ(Text(), ReadFileBytes(path));
+    EXPECT_FALSE(run->Doc()->IsModified());
+    // Editable again afterwards.
+    Type(QStringLiteral("x"));
+    EXPECT_TRUE(run->Doc()->IsModified());
 }
 
 TEST_F(SaveTest, SavingKeepsTheOpenedTextAndReopeningShowsTheFreshOne)
