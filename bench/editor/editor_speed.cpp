@@ -1,0 +1,101 @@
+// How fast the program's editor feels on a large list: the open command to
+// the text on screen, keys, jumps and the save, on the real program objects
+// (application, frame, document, XML view, editor window) on the offscreen
+// platform. The file is copied into WORKDIR and the copy is opened, so the
+// save writes there; the edited text is left beside it as edited.xml.
+//
+//   editor_speed MODE FILE REPEAT WORKDIR       (see SpeedRun.h)
+#include "EditorProbe.h"
+#include "ProgramSession.h"
+#include "SpeedRun.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+bool writeFile(const QString &path, std::string_view bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const SpeedArguments arguments = ParseSpeedArguments(argc, argv);
+    if (!arguments.valid || argc < 5) {
+        std::fprintf(stderr, "usage: editor_speed %s WORKDIR\n", SpeedUsage());
+        return 2;
+    }
+    const QDir work(QString::fromLocal8Bit(argv[4]));
+
+    QTemporaryDir home;
+    CProgramSession::PrepareEnvironment(home);
+    QApplication application(argc, argv);
+    CProgramSession session;
+    if (!session.Start()) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+
+    // The save writes over what was opened: a copy of the list is opened.
+    const QString opened = work.filePath(QStringLiteral("saved.") + QFileInfo(arguments.file).suffix());
+    QFile::remove(opened);
+    if (!QFile::copy(arguments.file, opened)) {
+        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(arguments.file), qPrintable(opened));
+        return 1;
+    }
+
+    // The frame's one view is made at start-up and shows every document.
+    QsciScintillaBase *editor = session.Editor();
+    if (!editor) {
+        std::fprintf(stderr, "no editor before the open\n");
+        return 1;
+    }
+    CEditorProbe probe(editor);
+    bool opened_ok = false;
+    const double openSeconds = probe.Time([&] { opened_ok = session.Open(opened); });
+    if (!opened_ok || session.Editor() != editor) {
+        std::fprintf(stderr, "the list did not open in the editor\n");
+        return 1;
+    }
+    PrintOpen(probe, openSeconds);
+    PrintCheck("focus", QApplication::focusWidget() == editor ? "ok" : "the editor does not have the focus");
+
+    if (arguments.mode != Mode::Save)
+        MeasureJumps(probe, arguments.mode, arguments.repeat);
+    if (arguments.mode == Mode::All)
+        MeasureKeys(probe, arguments.repeat);
+
+    if (arguments.mode == Mode::All || arguments.mode == Mode::Save) {
+        if (!EditForSave(probe)) {
+            std::fprintf(stderr, "no string value to edit\n");
+            return 1;
+        }
+        const QString form = QFileInfo(arguments.file).suffix() == QLatin1String("xml") ? QStringLiteral("xml")
+                                                                                        : QStringLiteral("binary");
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = session.Save();
+        PrintFigure("save." + form.toStdString(), timer.nsecsElapsed() / 1e9);
+        PrintCheck("save." + form.toStdString(), saved ? "ok" : "the document still counts as modified");
+        PrintValue("save.file_mb", QFileInfo(opened).size() / 1e6);
+        if (!writeFile(work.filePath(QStringLiteral("edited.xml")), probe.Text())) {
+            std::fprintf(stderr, "cannot write the edited text\n");
+            return 1;
+        }
+    }
+    PrintValue("event_loop_overruns", probe.Overruns());
+    return 0;
+}
