@@ -22,10 +22,12 @@ public:
     bool OnOpenDocument(const QString &path) override;
     bool OnSaveDocument(const QString &path) override;
 
-    // Find and replace. The dialogs call these with what the user chose;
-    // each beeps when nothing was found.
+    // Find and replace. The dialogs call these with what the user chose.
+    // A search that finds nothing beeps and says so in the message pane;
+    // an empty search text only beeps. Find and replace remember the text,
+    // options and direction for find next; replace-all only the text.
     void FindFromDialog(const QString &text, int flags, int direction);
-    void ReplaceFromDialog(const QString &replaceText, int flags, int direction);
+    void ReplaceFromDialog(const QString &findText, const QString &replaceText, int flags, int direction);
     void ReplaceAllFromDialog(const QString &findText, const QString &replaceText, int flags);
 
     CFindDlg *m_pFindDlg = nullptr;
@@ -47,8 +49,9 @@ private:
     void OnEditRepeat();
     // The tabbed view the searches go through; null when there is none.
     class CQuorvelView *SearchView() const;
-    // Searches for m_strSearch; false when nothing was found.
-    bool FindRemembered(class CQuorvelView *view, int flags, int direction);
+    // What the user is told after a search: a hit is shown clear of the
+    // dialogs; a miss beeps and is named in the message pane.
+    void ReportSearch(class CQuorvelView *view, bool found);
     // Open dialogs outlive no document.
     void CloseSearchDialogs();
 };

@@ -7,9 +7,16 @@
 #include "FrameWnd.h"
 #include "QuorvelView.h"
 #include "ReplaceDlg.h"
+#include "ResourceManager.h"
+#include "ScintillaWnd.h"
 #include "UserPrompt.h"
 #include "WinApp.h"
+#include "XmlView.h"
 #include "resource.h"
+
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,12 +42,33 @@ void openSearchDialog(CQuorvelDoc *doc, Dialog *&slot, unsigned templateId)
     dialog->FillHistoryBoxes();
 }
 
-// A hit gives the editor the keyboard, and with it its window: the user
-// goes on with F3 or typing there, not in the dialog that asked.
-void activateEditorWindow(CQuorvelView *view)
+// The message pane of the main window, if there is one.
+void ShowMessage(const QString &text)
 {
-    if (QWidget *window = view->window())
-        window->activateWindow();
+    if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd)
+        app->m_pMainWnd->SetMessageText(text);
+}
+
+// Moves dialog above or below the hit, whichever side has more room on the
+// screen, when it covers the hit; a dialog that fits on neither side stays.
+void KeepClearOf(QWidget *dialog, const QRect &hit)
+{
+    if (!dialog || !dialog->isVisible() || hit.isEmpty())
+        return;
+    const QRect frame = dialog->frameGeometry();
+    if (!frame.intersects(hit))
+        return;
+    const QScreen *screen = dialog->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int above = hit.top() - room.top();
+    const int below = room.bottom() - hit.bottom();
+    const int left = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    if (above >= below && above >= frame.height())
+        dialog->move(left, hit.top() - frame.height());
+    else if (below >= frame.height())
+        dialog->move(left, hit.bottom() + 1);
 }
 
 } // namespace
@@ -60,20 +88,39 @@ void CQuorvelDoc::OnEditReplace()
     openSearchDialog(this, m_pReplaceDlg, IDD_REPLACE);
 }
 
-// An empty text is found everywhere: the editor would step the caret on
-// by one and show nothing. There is nothing to find, and the user hears so.
-bool CQuorvelDoc::FindRemembered(CQuorvelView *view, int flags, int direction)
+void CQuorvelDoc::ReportSearch(CQuorvelView *view, bool found)
 {
-    return !m_strSearch.isEmpty() && view->FindInXml(m_strSearch, flags, direction);
+    if (found) {
+        // The editor shows the hit; the dialog keeps the keyboard, so
+        // Enter goes on to the next one.
+        ShowMessage(LoadResString(AFX_IDS_IDLEMESSAGE));
+        if (CXmlView *xml = view->GetXmlView()) {
+            const QRect hit = xml->GetEditor()->SelectionScreenRect();
+            KeepClearOf(m_pFindDlg, hit);
+            KeepClearOf(m_pReplaceDlg, hit);
+        }
+        return;
+    }
+    if (view->SearchCancelled()) {
+        ShowMessage(LoadResString(IDS_SEARCH_CANCELLED));
+        return;
+    }
+    MessageBeep(MB_OK);
+    ShowMessage(LoadResString(IDS_FIND_NOT_FOUND).arg(m_strSearch));
 }
 
+// An empty text would be found everywhere, or be replaced before every
+// character: there is nothing to search for, and the user hears so.
 void CQuorvelDoc::OnEditRepeat()
 {
     CQuorvelView *view = SearchView();
     if (!view)
         return;
-    if (!FindRemembered(view, m_nSearchFlags, m_nSearchDirection))
+    if (m_strSearch.isEmpty()) {
         MessageBeep(MB_OK);
+        return;
+    }
+    ReportSearch(view, view->FindInXml(m_strSearch, m_nSearchFlags, m_nSearchDirection));
 }
 
 void CQuorvelDoc::FindFromDialog(const QString &text, int flags, int direction)
@@ -81,29 +128,30 @@ void CQuorvelDoc::FindFromDialog(const QString &text, int flags, int direction)
     CQuorvelView *view = SearchView();
     if (!view)
         return;
+    if (text.isEmpty()) {
+        MessageBeep(MB_OK);
+        return;
+    }
     m_strSearch = text;
     m_nSearchFlags = flags;
     m_nSearchDirection = direction;
-    if (FindRemembered(view, flags, direction))
-        activateEditorWindow(view);
-    else
-        MessageBeep(MB_OK);
+    ReportSearch(view, view->FindInXml(m_strSearch, flags, direction));
 }
 
-void CQuorvelDoc::ReplaceFromDialog(const QString &replaceText, int flags, int direction)
+void CQuorvelDoc::ReplaceFromDialog(const QString &findText, const QString &replaceText, int flags, int direction)
 {
     CQuorvelView *view = SearchView();
     if (!view)
         return;
-    // The text searched for next is the remembered one, not the dialog's.
+    if (findText.isEmpty()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    // What the dialog shows is what is replaced, and what F3 looks for next.
+    m_strSearch = findText;
     m_nSearchFlags = flags;
     m_nSearchDirection = direction;
-    // The replacement is made either way; with no text to search for, the
-    // search after it finds nothing.
-    if (view->ReplaceInXml(m_strSearch, replaceText, flags, direction) && !m_strSearch.isEmpty())
-        activateEditorWindow(view);
-    else
-        MessageBeep(MB_OK);
+    ReportSearch(view, view->ReplaceInXml(m_strSearch, replaceText, flags, direction));
 }
 
 void CQuorvelDoc::ReplaceAllFromDialog(const QString &findText, const QString &replaceText, int flags)
@@ -111,9 +159,20 @@ void CQuorvelDoc::ReplaceAllFromDialog(const QString &findText, const QString &r
     CQuorvelView *view = SearchView();
     if (!view)
         return;
-    m_strSearch = findText;
-    if (!view->ReplaceAllInXml(m_strSearch, replaceText, flags))
+    if (findText.isEmpty()) {
         MessageBeep(MB_OK);
+        return;
+    }
+    m_strSearch = findText;
+    const int count = view->ReplaceAllInXml(m_strSearch, replaceText, flags);
+    if (count < 0) {
+        ShowMessage(LoadResString(IDS_REPLACE_CANCELLED));
+    } else if (count == 0) {
+        MessageBeep(MB_OK);
+        ShowMessage(LoadResString(IDS_FIND_NOT_FOUND).arg(m_strSearch));
+    } else {
+        ShowMessage(LoadResString(IDS_REPLACED_COUNT).arg(count));
+    }
 }
 
 void CQuorvelDoc::CloseSearchDialogs()

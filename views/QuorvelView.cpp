@@ -121,23 +121,29 @@ bool CQuorvelView::ReplaceInXml(const QString &findText, const QString &replaceT
         return true;
     const QByteArray find = findText.toUtf8();
     const QByteArray replace = replaceText.toUtf8();
-    const long start = editor->SelectionStart();
-    editor->ReplaceSelection(replace.constData());
-    if (direction == 1) {
-        // Go on after the text just put in, whatever its length, so no
-        // match right behind a shorter replacement is skipped.
-        editor->MoveCaret(editor->TargetEnd());
-        return editor->FindForward(find.constData());
+    // Only a selected match is replaced. Anything else selected stays as
+    // it is, and the user first sees the match that Replace will replace.
+    if (editor->IsSelectionMatch(find.constData())) {
+        const long start = editor->SelectionStart();
+        editor->ReplaceSelection(replace.constData());
+        // Go on after the text just put in (down) or before it (up),
+        // whatever its length, so the replacement is not searched again
+        // and no match next to it is skipped.
+        editor->MoveCaret(direction == 1 ? editor->TargetEnd() : start);
     }
-    editor->MoveCaret(start);
-    return editor->FindBackward(find.constData());
+    return direction == 1 ? editor->FindForward(find.constData()) : editor->FindBackward(find.constData());
 }
 
-bool CQuorvelView::ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags)
+int CQuorvelView::ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags)
 {
     CScintillaWnd *editor = editorForSearch(flags);
     if (!editor)
-        return true;
-    editor->ReplaceAllMatches(findText.toUtf8().constData(), replaceText.toUtf8().constData(), false);
-    return true;
+        return 0;
+    return editor->ReplaceAllMatches(findText.toUtf8().constData(), replaceText.toUtf8().constData(), false);
+}
+
+bool CQuorvelView::SearchCancelled() const
+{
+    CXmlView *view = GetXmlView();
+    return view && view->GetEditor()->SearchCancelled();
 }

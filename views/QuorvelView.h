@@ -20,10 +20,18 @@ public:
     char *GetXmlText();
 
     // Searches of the XML view's editor. flags are the editor's search
-    // flags; direction 1 searches forwards, anything else backwards.
+    // flags; direction 1 searches forwards, anything else backwards. Each
+    // is true when it selected a match.
     bool FindInXml(const QString &text, int flags, int direction);
+    // Replaces the selection only when it is a match of findText, then
+    // selects the next match; a selection that is no match is left as it
+    // is and the next match selected. Only a match is ever replaced.
     bool ReplaceInXml(const QString &findText, const QString &replaceText, int flags, int direction);
-    bool ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags);
+    // The number of replacements; -1 when the user cancelled them, the
+    // text then as before.
+    int ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags);
+    // The last search stopped because the user cancelled it.
+    bool SearchCancelled() const;
 
     // The XML view of page 0.
     class CXmlView *GetXmlView() const;

@@ -4,6 +4,8 @@
 #include "QuorvelDoc.h"
 #include "resource.h"
 
+#include <QPushButton>
+
 namespace {
 constexpr unsigned IDC_REPLACE = 1010;
 constexpr unsigned IDC_REPLACE_ALL = 1018;
@@ -43,6 +45,20 @@ void CReplaceDlg::DoDataExchange(CDataExchange &dx)
     DDX_Radio(dx, 1017, m_nDirection);
 }
 
+bool CReplaceDlg::OnInitDialog()
+{
+    if (!CDialog::OnInitDialog())
+        return false;
+    // Enter in a box steps to the next match, as in the find dialog, where
+    // closing the dialog would throw away what was typed. Set here rather
+    // than trusted to the template, which a translation file may replace.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setDefault(false);
+    if (auto *findNext = qobject_cast<QPushButton *>(GetDlgItem(IDOK)))
+        findNext->setDefault(true);
+    return true;
+}
+
 void CReplaceDlg::FillHistoryBoxes()
 {
     FindSettings::FillBox(m_cbFind, m_arrFindHistory);
@@ -78,10 +94,13 @@ void CReplaceDlg::OnReplace()
     const int flags = ReadOptions();
     if (!m_pDoc)
         return;
+    // What the boxes show is what is replaced, and by what.
+    const QString findText = m_cbFind.GetWindowText();
     const QString replaceText = m_cbReplace.GetWindowText();
+    FindSettings::Remember(findText, m_arrFindHistory, m_cbFind);
     FindSettings::Remember(replaceText, m_arrReplaceHistory, m_cbReplace);
     SaveSettings();
-    m_pDoc->ReplaceFromDialog(replaceText, flags, m_nDirection);
+    m_pDoc->ReplaceFromDialog(findText, replaceText, flags, m_nDirection);
 }
 
 void CReplaceDlg::OnReplaceAll()

@@ -28,6 +28,7 @@ public:
     bool m_bMatchWords = false;
 
 protected:
+    bool OnInitDialog() override;
     void DoDataExchange(CDataExchange &dx) override;
     void PostNcDestroy() override;
     void OnCancel() override;

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
+
+#include <cstring>
 
 #include <functional>
 
@@ -82,6 +85,12 @@ protected:
             }
         }
     }
+    // The user comes back to the main window for its own keys.
+    void PressInMainWindow(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(run->Frame());
+        Press(key, modifiers);
+    }
     void Click(CDialog *dlg, unsigned id)
     {
         QAbstractButton *button = Button(dlg, id);
@@ -103,6 +112,7 @@ protected:
     // Deletions the dialogs asked for happen when the event loop next runs.
     static void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    void Select(long anchor, long caret) const { Send(QsciScintillaBase::SCI_SETSEL, anchor, caret); }
     QByteArray Selected() const
     {
         const long start = Wrapper()->SelectionStart();
@@ -215,14 +225,16 @@ TEST_F(FindReplaceTest, FindNextSelectsTheMatchWithTheDialogsOptions)
         if (c.expect.isEmpty()) {
             EXPECT_EQ(prompt.beeps, beepsBefore + 1) << c.name;
             EXPECT_EQ(Wrapper()->CaretPosition(), caretBefore) << c.name;
+            EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("找不到“%1”").arg(c.text)) << c.name;
         } else {
             EXPECT_EQ(prompt.beeps, beepsBefore) << c.name;
             EXPECT_EQ(Selected(), c.expect) << c.name;
             EXPECT_EQ(SelStart(), c.lastOccurrence ? text.lastIndexOf(c.expect) : text.indexOf(c.expect)) << c.name;
-            // The caret ends the hit; the editor has the keyboard.
+            // The caret ends the hit; the dialog keeps the keyboard.
             EXPECT_EQ(Wrapper()->CaretPosition(), Wrapper()->SelectionEnd()) << c.name;
-            EXPECT_TRUE(Editor()->hasFocus()) << c.name;
-            EXPECT_EQ(QApplication::activeWindow(), run->Frame()) << c.name;
+            EXPECT_EQ(QApplication::activeWindow(), dlg) << c.name;
+            EXPECT_TRUE(dlg->isAncestorOf(QApplication::focusWidget())) << c.name;
+            EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("就绪")) << c.name;
         }
         // What the document remembers for F3.
         EXPECT_EQ(run->Doc()->m_strSearch, c.text) << c.name;
@@ -254,7 +266,7 @@ TEST_F(FindReplaceTest, F3RepeatsTheLastSearchInItsDirectionWithoutWrapping)
     FindFromDialog(QStringLiteral("<integer>"));
     std::vector<long> found{SelStart()};
     for (int i = 1; i < count; ++i) {
-        Press(Qt::Key_F3);
+        PressInMainWindow(Qt::Key_F3);
         found.push_back(SelStart());
     }
     std::vector<long> expected;
@@ -262,40 +274,49 @@ TEST_F(FindReplaceTest, F3RepeatsTheLastSearchInItsDirectionWithoutWrapping)
         expected.push_back(at);
     EXPECT_EQ(found, expected);
     EXPECT_EQ(prompt.beeps, 1);
-    Press(Qt::Key_F3);  // past the last: no wrap
+    PressInMainWindow(Qt::Key_F3);  // past the last: no wrap
     EXPECT_EQ(prompt.beeps, 2);
     EXPECT_EQ(SelStart(), expected.back());
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("找不到“<integer>”"));
 
     // Upwards from there, F3 goes up too.
     Click(FindDlg(), IDC_UP);
     Click(FindDlg(), IDOK);
     EXPECT_EQ(SelStart(), expected[expected.size() - 2]);
-    Press(Qt::Key_F3);
+    PressInMainWindow(Qt::Key_F3);
     EXPECT_EQ(SelStart(), expected[expected.size() - 3]);
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-TEST_F(FindReplaceTest, EnterInTheFindBoxSearchesAndInTheReplaceBoxCloses)
+// Enter in a dialog's search box goes from match to match; the dialog keeps
+// the keyboard, so nothing is typed into the text.
+TEST_F(FindReplaceTest, EnterStepsThroughTheMatchesInBothDialogs)
 {
     Open();
     ClearSettings();
-    CFindDlg *find = OpenFind();
-    TypeInto(find, IDC_FIND_TEXT, QStringLiteral("Ratio"));
-    QTest::keyClick(Combo(find, IDC_FIND_TEXT)->lineEdit(), Qt::Key_Return);
-    Settle();
-    EXPECT_EQ(Selected(), QByteArray("Ratio"));
-    EXPECT_EQ(FindDlg(), find);
-    EXPECT_TRUE(find->isVisible());
-
-    CReplaceDlg *replace = OpenReplace();
-    QPointer<CReplaceDlg> alive(replace);
-    TypeInto(replace, IDC_FIND_TEXT, QStringLiteral("Height"));
-    QTest::keyClick(Combo(replace, IDC_FIND_TEXT)->lineEdit(), Qt::Key_Return);
-    Settle();
-    EXPECT_EQ(ReplaceDlg(), nullptr);
-    EXPECT_EQ(Selected(), QByteArray("Ratio"));  // no search happened
-    RunDeferredDeletes();
-    EXPECT_FALSE(alive);
+    const QByteArray text = Text();
+    const long first = text.indexOf("Height");
+    ASSERT_GE(first, 0);
+    for (CDialog *dlg : {static_cast<CDialog *>(OpenFind()), static_cast<CDialog *>(OpenReplace())}) {
+        ASSERT_NE(dlg, nullptr);
+        Wrapper()->MoveCaret(0);
+        QApplication::setActiveWindow(dlg);
+        TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("integer"));
+        std::vector<long> found;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(Combo(dlg, IDC_FIND_TEXT)->lineEdit(), Qt::Key_Return);
+            Settle();
+            found.push_back(SelStart());
+            EXPECT_EQ(Selected(), QByteArray("integer"));
+        }
+        const long second = text.indexOf("integer", found[0] + 1);
+        EXPECT_EQ(found, (std::vector<long>{found[0], second, long(text.indexOf("integer", second + 1))}));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), dlg);
+        EXPECT_EQ(Text(), text);
+        Click(dlg, IDCANCEL);
+    }
+    EXPECT_EQ(prompt.beeps, 0);
 }
 
 TEST_F(FindReplaceTest, DialogsDeleteThemselvesAndTheDocumentForgetsThem)
@@ -493,22 +514,121 @@ TEST_F(FindReplaceTest, ReplaceReplacesTheSelectionAndFindsTheNextMatch)
     EXPECT_EQ(prompt.beeps, 1);
 }
 
-TEST_F(FindReplaceTest, ReplaceSearchesForTheRememberedTextNotTheBox)
+// Replace takes the boxes as they are; what is selected is replaced only
+// when it is a match of that search, else the next match is selected first.
+TEST_F(FindReplaceTest, ReplaceReplacesOnlyAMatchOfWhatTheDialogShows)
 {
     Open();
     ClearSettings();
-    // Before any search the selection is replaced and the remembered text
-    // is empty, so nothing more is found.
-    Wrapper()->MoveCaret(0);
+    const QByteArray before = Text();
     CReplaceDlg *dlg = OpenReplace();
+    SetCheck(dlg, IDC_MATCH_CASE, true);
+    Select(0, 5);  // "<?xml", no match
     TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("Version"));
-    TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("<!-- x -->"));
+    TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("Release"));
     Click(dlg, IDC_REPLACE);
-    EXPECT_TRUE(Text().startsWith("<!-- x --><?xml"));
-    EXPECT_EQ(run->Doc()->m_strSearch, QString());
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(Selected(), QByteArray("Version"));
+    EXPECT_EQ(SelStart(), before.indexOf("Version"));
+    EXPECT_EQ(run->Doc()->m_strSearch, QStringLiteral("Version"));
+    EXPECT_EQ(Items(Combo(dlg, IDC_FIND_TEXT)), QStringList{QStringLiteral("Version")});
+
+    // Now the selection is the match: it is replaced, and no other is left.
+    Click(dlg, IDC_REPLACE);
+    QByteArray expected = before;
+    expected.replace("Version", "Release");
+    EXPECT_EQ(Text(), expected);
     EXPECT_EQ(prompt.beeps, 1);
-    EXPECT_TRUE(Items(Combo(dlg, IDC_FIND_TEXT)).isEmpty());  // the search box was not read
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("找不到“Version”"));
+
+    // A selection the user made over a match counts as well, and a regular
+    // expression's groups come from matching it again.
+    SetCheck(dlg, IDC_REGEX, true);
+    const long at = expected.indexOf("<integer>102");
+    Select(at, at + 12);
+    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>\\([0-9]+\\)"));
+    TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("<integer>#\\1"));
+    Click(dlg, IDC_REPLACE);
+    EXPECT_EQ(Text().mid(at, 13), QByteArray("<integer>#102"));
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// Repeated Replace replaces every match once, adjacent ones too.
+TEST_F(FindReplaceTest, RepeatedReplaceReplacesAdjacentMatchesEachOnce)
+{
+    const struct {
+        const char *text, *find, *replacement, *result;
+        bool up;
+    } cases[] = {
+        {"aaaa", "a", "X", "XXXX", false},
+        {"aaaa", "a", "X", "XXXX", true},
+        {"中中中", "中", "文字", "文字文字文字", false},
+        {"abab", "ab", "b", "bb", false},
+    };
+    Open();
+    ClearSettings();
+    CReplaceDlg *dlg = OpenReplace();
+    for (const auto &c : cases) {
+        Wrapper()->SetUtf8Text(c.text);
+        Wrapper()->MoveCaret(c.up ? long(std::strlen(c.text)) : 0);
+        Click(dlg, c.up ? IDC_UP : IDC_DOWN);
+        TypeInto(dlg, IDC_FIND_TEXT, QString::fromUtf8(c.find));
+        TypeInto(dlg, IDC_REPLACE_TEXT, QString::fromUtf8(c.replacement));
+        const int beeps = prompt.beeps;
+        // The first press selects a match; each further one replaces one.
+        for (int i = 0; i < 8 && prompt.beeps == beeps; ++i)
+            Click(dlg, IDC_REPLACE);
+        EXPECT_EQ(Text(), QByteArray(c.result)) << c.text << (c.up ? " up" : " down");
+        EXPECT_EQ(prompt.beeps, beeps + 1) << c.text;
+    }
+}
+
+// An empty search text does nothing but beep, whichever way it is used.
+TEST_F(FindReplaceTest, AnEmptySearchTextOnlyBeeps)
+{
+    Open();
+    ClearSettings();
+    const QByteArray before = Text();
+    CFindDlg *find = OpenFind();
+    FindFromDialog(QStringLiteral("Name"));
+    const long selected = SelStart();
+    CReplaceDlg *replace = OpenReplace();
+    TypeInto(replace, IDC_REPLACE_TEXT, QStringLiteral("x"));
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } cases[] = {
+        {"find", [&] { TypeInto(find, IDC_FIND_TEXT, QString()); Click(find, IDOK); }},
+        {"replace", [&] { TypeInto(replace, IDC_FIND_TEXT, QString()); Click(replace, IDC_REPLACE); }},
+        {"replace all", [&] { TypeInto(replace, IDC_FIND_TEXT, QString()); Click(replace, IDC_REPLACE_ALL); }},
+    };
+    for (const auto &c : cases) {
+        const int beeps = prompt.beeps;
+        c.act();
+        EXPECT_EQ(prompt.beeps, beeps + 1) << c.what;
+        EXPECT_EQ(Text(), before) << c.what;
+        EXPECT_EQ(SelStart(), selected) << c.what;
+        EXPECT_EQ(run->Doc()->m_strSearch, QStringLiteral("Name")) << c.what;
+    }
+}
+
+// A hit the dialog would cover moves the dialog out of the way.
+TEST_F(FindReplaceTest, TheDialogMovesOffTheMatch)
+{
+    Open();
+    ClearSettings();
+    CFindDlg *dlg = OpenFind();
+    FindFromDialog(QStringLiteral("Height"));
+    const QRect hit = Wrapper()->SelectionScreenRect();
+    ASSERT_FALSE(hit.isEmpty());
+    dlg->move(hit.center() - QPoint(dlg->frameGeometry().width() / 2, dlg->frameGeometry().height() / 2));
+    ASSERT_TRUE(dlg->frameGeometry().intersects(hit));
+
+    Wrapper()->MoveCaret(0);
+    Click(dlg, IDOK);
+    EXPECT_EQ(Wrapper()->SelectionScreenRect(), hit);
+    EXPECT_FALSE(dlg->frameGeometry().intersects(hit));
+    EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
 }
 
 TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
@@ -518,18 +638,28 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         QString find, replace;
         bool matchCase, regex;
         std::function<QByteArray(QByteArray)> expect;
+        std::function<int(const QByteArray &)> count;
+    };
+    const auto none = [](const QByteArray &) { return 0; };
+    // Runs of x, each one match.
+    const auto xRuns = [](const QByteArray &t) {
+        int runs = 0;
+        for (qsizetype i = 0; i < t.size(); ++i)
+            runs += t[i] == 'x' && (i == 0 || t[i - 1] != 'x');
+        return runs;
     };
     const Case cases[] = {
         {"any case", QStringLiteral("KEY"), QStringLiteral("k"), false, false,
-         [](QByteArray t) { return t.replace("key", "k"); }},
-        {"match case", QStringLiteral("KEY"), QStringLiteral("k"), true, false, [](QByteArray t) { return t; }},
+         [](QByteArray t) { return t.replace("key", "k"); }, [](const QByteArray &t) { return int(t.count("key")); }},
+        {"match case", QStringLiteral("KEY"), QStringLiteral("k"), true, false, [](QByteArray t) { return t; }, none},
         {"Chinese", QStringLiteral("示例"), QStringLiteral("样本"), false, false,
-         [](QByteArray t) { return t.replace("示例", "样本"); }},
+         [](QByteArray t) { return t.replace("示例", "样本"); }, [](const QByteArray &) { return 1; }},
         {"regex groups", QStringLiteral("<integer>\\([0-9]+\\)"), QStringLiteral("<integer>#\\1"), false, true,
-         [](QByteArray t) { return t.replace("<integer>102", "<integer>#102").replace("<integer>900", "<integer>#900").replace("<integer>700", "<integer>#700"); }},
-        // A pattern that also matches nothing ends, one step per character.
+         [](QByteArray t) { return t.replace("<integer>102", "<integer>#102").replace("<integer>900", "<integer>#900").replace("<integer>700", "<integer>#700"); }, [](const QByteArray &) { return 3; }},
+        // A pattern that also matches nothing ends, one step per character;
+        // the places where nothing is replaced by nothing do not count.
         {"empty matches", QStringLiteral("x*"), QStringLiteral(""), true, true,
-         [](QByteArray t) { return t.replace("x", ""); }},
+         [](QByteArray t) { return t.replace("x", ""); }, xRuns},
     };
     for (const Case &c : cases) {
         Open();
@@ -540,11 +670,22 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         SetCheck(dlg, IDC_REGEX, c.regex);
         TypeInto(dlg, IDC_FIND_TEXT, c.find);
         TypeInto(dlg, IDC_REPLACE_TEXT, c.replace);
+        const int beeps = prompt.beeps;
         Click(dlg, IDC_REPLACE_ALL);
         EXPECT_EQ(Text(), c.expect(before)) << c.name;
-        EXPECT_EQ(prompt.beeps, 0) << c.name;
+        // How many were replaced, or that nothing was found.
+        if (const int count = c.count(before); count > 0) {
+            EXPECT_EQ(prompt.beeps, beeps) << c.name;
+            EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("已替换 %1 处").arg(count)) << c.name;
+        } else {
+            EXPECT_EQ(prompt.beeps, beeps + 1) << c.name;
+            EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("找不到“%1”").arg(c.find)) << c.name;
+        }
         EXPECT_TRUE(prompt.messages.empty()) << c.name;
         EXPECT_EQ(run->Doc()->m_strSearch, c.find) << c.name;
+        // One undo takes all of them back.
+        PressInMainWindow(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(), before) << c.name;
         run.reset();
     }
 }

@@ -205,27 +205,25 @@ TEST_F(ViewTest, SearchesFromTheCaret)
 {
     Open(QStringLiteral("Settings.xml.plist"));
     // The text starts with "<?xml": a forward search from the caret at 0
-    // does not find the match at 0, and a backward search from 0 finds nothing.
-    EXPECT_FALSE(Container()->FindInXml(QStringLiteral("<?xml"), 0, 1));
+    // finds the match at 0, and a backward search from 0 finds nothing.
     EXPECT_FALSE(Container()->FindInXml(QStringLiteral("plist"), 0, 0));
+    EXPECT_TRUE(Container()->FindInXml(QStringLiteral("<?xml"), 0, 1));
+    EXPECT_EQ(Wrapper()->SelectionStart(), 0);
     EXPECT_TRUE(Container()->FindInXml(QStringLiteral("示例"), 0, 1));
     const long start = Wrapper()->SelectionStart();
     EXPECT_EQ(QByteArray(Text().mid(start, Wrapper()->SelectionEnd() - start)), QByteArray("示例"));
 }
 
-TEST_F(ViewTest, ReplaceAllReplacesEveryMatchAndUndoesOneAtATime)
+TEST_F(ViewTest, ReplaceAllReplacesEveryMatchAndUndoesInOneStep)
 {
     Open(QStringLiteral("Settings.xml.plist"));
     const QByteArray before = Text();
     const int keys = before.count("<key>");
     ASSERT_GT(keys, 3);
-    EXPECT_TRUE(Container()->ReplaceAllInXml(QStringLiteral("<key>"), QStringLiteral("<键>"), 0));
+    EXPECT_EQ(Container()->ReplaceAllInXml(QStringLiteral("<key>"), QStringLiteral("<键>"), 0), keys);
     EXPECT_EQ(Text().count("<键>"), keys);
     EXPECT_EQ(Text().count("<key>"), 0);
     Press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Text().count("<key>"), 1);
-    for (int i = 1; i < keys; ++i)
-        Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Text(), before);
 }
 
