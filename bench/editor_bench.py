@@ -188,7 +188,9 @@ def measure_convert(bin_dir, saves, work, args):
 
 
 def ms(seconds):
-    return "-" if seconds is None else f"{seconds * 1000:.1f}"
+    if seconds is None:
+        return "-"
+    return f"{seconds * 1000:.2f}" if seconds < 0.001 else f"{seconds * 1000:.1f}"
 
 
 def ratio(a, b):
