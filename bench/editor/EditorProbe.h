@@ -5,7 +5,6 @@
 // the bare component are measured through this one class, so the two
 // figures mean the same thing.
 #include <QObject>
-#include <Qt>
 
 #include <functional>
 #include <string_view>

@@ -38,8 +38,8 @@ const char *jumpName(Jump jump)
     return "";
 }
 
-// Collects the checks of one kind over all its repetitions and prints one
-// line for them: "ok" or the first fault and how many there were.
+// Collects the checks of one kind over all its repetitions, for one line
+// each: "ok" or the first fault and how many there were.
 class CCheckTally {
 public:
     void Add(const std::string &name, const std::string &fault)
@@ -49,7 +49,7 @@ public:
             entry.first = fault;
         ++entry.runs;
     }
-    ~CCheckTally()
+    void Print() const
     {
         for (const auto &[name, entry] : m_entries)
             PrintCheck(name, entry.faults == 0 ? std::string("ok")
@@ -105,13 +105,11 @@ void checkJump(const CEditorProbe &probe, const CStyleReference &reference, Jump
     tally.Add("colours." + name, differing == 0 ? std::string() : std::to_string(differing) + " bytes differ");
 }
 
-double measureFirst(CEditorProbe &probe, const CStyleReference &reference, Jump jump, CCheckTally &tally)
+void measureFirst(CEditorProbe &probe, const CStyleReference &reference, Jump jump, CCheckTally &tally)
 {
-    const double seconds = timeJump(probe, jump);
     const std::string name = std::string("jump.") + jumpName(jump) + ".first";
-    PrintFigure(name, seconds);
+    PrintFigure(name, timeJump(probe, jump));
     checkJump(probe, reference, jump, name, tally);
-    return seconds;
 }
 
 } // namespace
@@ -188,6 +186,7 @@ void MeasureJumps(CEditorProbe &probe, Mode mode, int repeat)
     CCheckTally tally;
     if (mode == Mode::DragEnd || mode == Mode::DragMiddle) {
         measureFirst(probe, reference, mode == Mode::DragEnd ? Jump::DragEnd : Jump::DragMiddle, tally);
+        tally.Print();
         return;
     }
     measureFirst(probe, reference, Jump::CtrlEnd, tally);
@@ -207,6 +206,7 @@ void MeasureJumps(CEditorProbe &probe, Mode mode, int repeat)
         }
     for (const auto &[jump, seconds] : again)
         PrintFigure(std::string("jump.") + jumpName(jump) + ".again", median(seconds));
+    tally.Print();
 }
 
 void MeasureKeys(CEditorProbe &probe, int repeat)
@@ -253,6 +253,7 @@ void MeasureKeys(CEditorProbe &probe, int repeat)
             }
             PrintFigure(name, median(seconds));
         }
+    tally.Print();
 }
 
 bool EditForSave(CEditorProbe &probe)
