@@ -2,6 +2,7 @@
 
 #include "BackgroundWork.h"
 #include "KestruneRef.h"
+#include "MemoryGuard.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "QuorvelView.h"
@@ -27,7 +28,7 @@ enum class SaveResult { Written, Refused, NotOpened, NotWritten, Cancelled };
 
 struct SaveOutcome {
     SaveResult result = SaveResult::NotWritten;
-    std::optional<QString> error;  // the runtime's reason for refusing the text
+    std::optional<QString> error;  // the runtime's reason for refusing the text or failing to write it
 };
 
 // Validates the text and writes it in the given serialisation: the
@@ -65,9 +66,15 @@ SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t for
         outcome.result = SaveResult::NotOpened;
         return outcome;
     }
-    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), format, nullptr);
+    // A failure's reason says whether the file is whole, or where a copy of
+    // its old contents is kept.
+    KsStringRef error = nullptr;
+    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), format, &error);
     g_ks.KsWriteStreamClose(stream.get());
+    CKsRef errorRef(error);
     outcome.result = written < 0 ? SaveResult::NotWritten : SaveResult::Written;
+    if (errorRef && written < 0)
+        outcome.error = KsErrorText(errorRef.get());
     progress.fraction = 1.0;
     return outcome;
 }
@@ -125,6 +132,11 @@ bool CQuorvelDoc::OnNewDocument()
 
 bool CQuorvelDoc::OnOpenDocument(const QString &path)
 {
+    return FailsCleanlyOutOfMemory([&] { return OpenFile(path); });
+}
+
+bool CQuorvelDoc::OpenFile(const QString &path)
+{
     SetTitle(QStringLiteral("Veskora"));
     FreeXml();
     if (!CheckRuntime())
@@ -164,10 +176,13 @@ bool CQuorvelDoc::OnOpenDocument(const QString &path)
     const uint8_t *bytes = g_ks.KsDataGetBytePtr(xml.get());
     if (count > 0 && bytes) {
         m_pszXml = static_cast<char *>(std::malloc(size_t(count) + 1));
-        if (m_pszXml) {
-            std::memcpy(m_pszXml, bytes, size_t(count));
-            m_pszXml[count] = '\0';
+        if (!m_pszXml) {
+            // An open that kept no text would claim the file and show none.
+            TellOutOfMemory();
+            return false;
         }
+        std::memcpy(m_pszXml, bytes, size_t(count));
+        m_pszXml[count] = '\0';
     }
     SetModifiedFlag(false);
     return true;
@@ -192,10 +207,15 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     const std::string_view text = editor->TextInPlace();
     const CKsFileURL file(path);
     SaveOutcome outcome;
-    RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
-        outcome = WriteList(text, file, m_nFormat, progress);
+    const bool ran = FailsCleanlyOutOfMemory([&] {
+        RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
+            outcome = WriteList(text, file, m_nFormat, progress);
+        });
+        return true;
     });
     editor->SetReadOnly(false);
+    if (!ran)
+        return false;
 
     switch (outcome.result) {
     case SaveResult::Written:
@@ -209,7 +229,8 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
         tell(QStringLiteral("Can't open file for write."));
         return false;
     case SaveResult::NotWritten:
-        tell(QStringLiteral("Can't write to file."));
+        tell(QStringLiteral("Can't write to file.") +
+             (outcome.error ? QStringLiteral("\n\n") + *outcome.error : QString()));
         return false;
     case SaveResult::Cancelled:
         return false;

@@ -42,6 +42,9 @@ public:
 private:
     // The runtime and all its functions are there; tells the user if not.
     bool CheckRuntime() const;
+    // Opening proper; OnOpenDocument runs it so that running out of memory
+    // fails the open with a message instead of ending the program.
+    bool OpenFile(const QString &path);
     void FreeXml();
     void OnUpdateNeedsFile(CCmdUI &ui);
     void OnEditFind();

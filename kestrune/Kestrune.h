@@ -190,8 +190,8 @@ KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
  * stream that is not open, or an I/O error (the stream then discards its
  * output). Into a temporary file, XML text is flushed to the disk while it
  * is being written, never held whole in memory; the call still returns only
- * once all of it is on the disk. The program passes NULL for error; when it
- * is not NULL it receives NULL on success and a message on failure, which
+ * once all of it is on the disk. error may be NULL; when it is not, it
+ * receives NULL on success and a message on failure, which
  * for a target written over says whether it was left as it was or names the
  * recovery copy that holds its old bytes. */
 KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream,

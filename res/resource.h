@@ -6,6 +6,8 @@
 // Strings
 constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned IDS_NEED_XML_DOM = 101;
+// An open or a save that ran out of memory.
+constexpr unsigned IDS_OUT_OF_MEMORY = 23200;
 // What find and replace tell the user in the message pane.
 constexpr unsigned IDS_FIND_NOT_FOUND = 32850;
 constexpr unsigned IDS_REPLACED_COUNT = 32851;

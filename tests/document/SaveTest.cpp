@@ -205,7 +205,8 @@ TEST_F(SaveTest, FailedSavesLeaveTheDiskAsItWas)
     const bool ok = run->Doc()->DoFileSave();
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(prompt.LastMessage(), QStringLiteral("Can't write to file."));
+    // The fixed text, then the runtime's reason.
+    EXPECT_EQ(prompt.LastMessage(), QStringLiteral("Can't write to file.\n\nCould not write the file: File too large."));
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
 

@@ -1,0 +1,21 @@
+#pragma once
+// Opening or saving a large list copies its text several times on the way;
+// running out of memory anywhere there must not end the program. The
+// operation fails, the user is told, and the document and the file stay as
+// they were.
+#include <new>
+
+// Tells the user that an open or a save ran out of memory.
+void TellOutOfMemory();
+
+// work's result; false, once the user is told, when it ran out of memory.
+template <typename Work>
+bool FailsCleanlyOutOfMemory(Work &&work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        TellOutOfMemory();
+        return false;
+    }
+}

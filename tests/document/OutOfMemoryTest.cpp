@@ -1,0 +1,50 @@
+// An open that runs out of memory tells the user and fails like any failed
+// open; the program goes on and the next open works.
+#include "AppHarness.h"
+#include "QuorvelDoc.h"
+#include "TestFiles.h"
+#include "TestPrompt.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+extern "C" void *__libc_malloc(size_t size);
+
+namespace {
+// A block of this size is refused, as a full memory would refuse it.
+std::atomic<size_t> g_refusedSize{0};
+} // namespace
+
+// Every malloc of the process comes here, the runtime's included.
+extern "C" void *malloc(size_t size)
+{
+    if (size != 0 && size == g_refusedSize.load(std::memory_order_relaxed)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+
+TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
+{
+    CTestPrompt prompt;
+    CAppHarness run({FixturePath(QStringLiteral("Settings.xml.plist"))});
+    ASSERT_TRUE(run.started) << prompt.LastMessage().toStdString();
+    const QString path = run.Doc()->GetPathName();
+    // The binary file has the same text; the document's copy of it is the
+    // one block of its size plus the NUL.
+    g_refusedSize = std::strlen(run.Doc()->m_pszXml) + 1;
+    const bool opened = run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))) != nullptr;
+    g_refusedSize = 0;
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              QStringLiteral("Not enough memory. The document and the file were left as they were."));
+    EXPECT_EQ(run.Doc()->m_pszXml, nullptr);
+    EXPECT_EQ(run.Doc()->GetPathName(), path) << "as after any failed open of an unmodified document";
+
+    EXPECT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))), nullptr);
+    EXPECT_NE(run.Doc()->m_pszXml, nullptr);
+}
