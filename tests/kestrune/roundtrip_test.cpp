@@ -116,6 +116,14 @@ private:
             s += pick(2) ? "<true/>" : "<false/>";
             break;
         case 4: {
+            // Now and then a date at an end of the range, with a fraction
+            // that may round it out of the range.
+            static const char *const edges[] = {"9999-12-31T23:59:59.99999999Z", "9999-12-31T23:59:59.9Z",
+                                                "0001-01-01T00:00:00.999999Z", "9999-12-31T23:59:59Z"};
+            if (pick(4)) {
+                s += std::string("<date>") + edges[next() % 4] + "</date>";
+                break;
+            }
             char b[64];
             std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d%sZ", int(1 + next() % 9999),
                           int(1 + next() % 12), int(1 + next() % 28), int(next() % 24), int(next() % 60),
@@ -174,15 +182,24 @@ private:
 
 TEST(RoundTrip, HoldsForGeneratedLists)
 {
+    // Every list the reader accepts makes the trip: none is read that a
+    // writer then refuses. Only a date rounded past the range is refused.
+    int refused = 0;
     for (uint64_t seed = 1; seed <= 400; ++seed) {
         Generator g(seed);
         const std::string text = g.document();
         Parsed p = parseXml(text);
+        if (!p.list && p.error.find("date out of range \"9999-12-31T23:59:59.99999999Z\"") != std::string::npos) {
+            ++refused;
+            continue;
+        }
         ASSERT_TRUE(p.list) << "seed " << seed << ": " << p.error << "\n" << text;
         expectRoundTrip(p.list.get(), "seed " + std::to_string(seed));
         if (HasFailure())
             break;
     }
+    EXPECT_GT(refused, 0) << "the generator makes dates that round out of the range";
+    EXPECT_LT(refused, 200) << "and far more lists that read";
 }
 
 TEST(RoundTrip, HoldsForEveryFixture)
