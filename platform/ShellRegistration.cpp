@@ -134,8 +134,26 @@ QString ShellMimeAppsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
 }
 
+bool ShellFileTypeInstalledSystemWide(const CShellFileType &type)
+{
+    const QString home = QDir::cleanPath(dataHome());
+    const QString mime = QStringLiteral("/mime/packages/") + mimeFileStem(type) + QStringLiteral(".xml");
+    const QString desktop = QStringLiteral("/applications/") + type.desktopId;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        if (QDir::cleanPath(dir) == home)
+            continue;
+        if (QFileInfo::exists(dir + mime) && QFileInfo::exists(dir + desktop))
+            return true;
+    }
+    return false;
+}
+
 bool RegisterShellFileType(const CShellFileType &type)
 {
+    // A package put both where every user's desktop reads them; a copy in
+    // the user's folders would only shadow the packaged entry and outlive it.
+    if (ShellFileTypeInstalledSystemWide(type))
+        return true;
     const QByteArray mime =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

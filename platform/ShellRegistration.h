@@ -14,8 +14,12 @@ struct CShellFileType {
     QString executable;    // absolute path of the program
 };
 
-// Writes what changed; true when everything is in place.
+// Writes what changed; true when everything is in place. Writes nothing
+// when the system already has the entry and the type (an installed package).
 bool RegisterShellFileType(const CShellFileType &type);
+// True when a system data folder (not the user's) holds both the desktop
+// entry and the MIME type under the names registration would write.
+bool ShellFileTypeInstalledSystemWide(const CShellFileType &type);
 // Removes the program's entries and its default binding.
 bool UnregisterShellFileType(const CShellFileType &type);
 

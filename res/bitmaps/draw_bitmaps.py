@@ -271,8 +271,12 @@ def write_link(path):
     png(path, 100, 23, rgba_rows(c.pixels()), 6)
 
 
-def write_icon(path):
-    c = Canvas(32, 32, SCALE)
+ICON_SIZE = 32
+
+
+def draw_icon(c):
+    """The program's icon on a 32x32 grid; any surface with polygon, rect
+    and circle can take it, so the desktop's larger icons share the drawing."""
     # A page with a folded corner, holding a small key/value tree.
     c.polygon([(5, 1), (21, 1), (28, 8), (28, 31), (5, 31)], (40, 60, 110, 255))
     c.polygon([(6.5, 2.5), (20.5, 2.5), (26.5, 8.5), (26.5, 29.5), (6.5, 29.5)], (250, 250, 255, 255))
@@ -283,7 +287,12 @@ def write_icon(path):
     for y, width, colour in ((11, 12, blue), (16, 9, orange), (21, 11, orange), (26, 7, blue)):
         c.rect(11 if y != 11 else 9, y - 1, 11 + width, y + 1.5, colour)
     c.circle(10, 11, 2, blue)
-    png(path, 32, 32, rgba_rows(c.pixels()), 6)
+
+
+def write_icon(path):
+    c = Canvas(ICON_SIZE, ICON_SIZE, SCALE)
+    draw_icon(c)
+    png(path, ICON_SIZE, ICON_SIZE, rgba_rows(c.pixels()), 6)
 
 
 def main(folder):

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Starts the real program on a real X server with a file and checks that its
-# window appears with the file's name in the title.
+# window appears with the file's name in the title. A third argument keeps
+# the user's folders in that (empty) folder, for a caller to look at after.
 set -euo pipefail
 program="$1"
 file="$2"
 expected="$(basename "$file") - Quorvel 1.0.2"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
+if [[ $# -ge 3 ]]; then
+  home="$3"
+else
+  home="$(mktemp -d)"
+  trap 'rm -rf "$home"' EXIT
+fi
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
 chmod 700 "$home"
 
