@@ -182,6 +182,14 @@ void CViewportStyler::onModified(int position, int type, int)
 {
     if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
         return;
+    // Many changes before the next paint (a replace-all): the lines from
+    // the first changed one on are forgotten once, when next asked, not at
+    // every change, which would make such work grow with the square of it.
+    if (m_nBulkFrom >= 0) {
+        m_nFirstChange = m_nFirstChange < 0 ? position : std::min(m_nFirstChange, long(position));
+        m_nBulkFrom = std::min(m_nBulkFrom, send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+        return;
+    }
     // The change announced before this one has happened by now.
     applyPendingChange();
     m_nFirstChange = m_nFirstChange < 0 ? position : std::min(m_nFirstChange, long(position));
