@@ -30,7 +30,7 @@ def array(refs, ref_size=2):
 
 
 # 483 nested arrays around three levels of sharing, 125 wide each: under two
-# million values in a 3.5 KB file, but each of them indented by 486 tabs,
+# million values in a 3.2 KB file, but each of them indented by 486 tabs,
 # about a gigabyte of XML text.
 depth, fan = 483, 125
 objects = [array([k + 1]) for k in range(depth)]      # 0 .. depth-1: the chain
