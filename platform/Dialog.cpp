@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,53 @@ QRect toPixels(const QRect &units, const QSize &base)
 {
     return QRect(scale(units.x(), base.width(), 4), scale(units.y(), base.height(), 8),
                  scale(units.width(), base.width(), 4), scale(units.height(), base.height(), 8));
+}
+
+QFont templateFont(const CDialogTemplate &tmpl)
+{
+    QFont font(tmpl.fontFace);
+    font.setPointSize(tmpl.fontSize > 0 ? tmpl.fontSize : 8);
+    return font;
+}
+
+// Whether a template gives a dialog the user can see and reach: a size of
+// its own that fits on the screen, and every control inside it. A
+// translation file can say anything; the program's own templates pass.
+bool isUsable(const CDialogTemplate &tmpl)
+{
+    // Template coordinates are 16-bit on the original platform; anything
+    // beyond is nonsense, and would overflow the conversion to pixels.
+    constexpr int kMaxUnits = 0x7FFF;
+    const QRect &frame = tmpl.position;
+    if (frame.width() <= 0 || frame.height() <= 0 || frame.width() > kMaxUnits || frame.height() > kMaxUnits)
+        return false;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(kMaxUnits, kMaxUnits);
+    const QSize pixels = toPixels(QRect(QPoint(), frame.size()), baseUnits(templateFont(tmpl))).size();
+    if (pixels.width() > room.width() || pixels.height() > room.height())
+        return false;
+    for (const CDialogControl &ctl : tmpl.controls) {
+        const QRect &r = ctl.position;
+        if (r.x() < 0 || r.y() < 0 || r.width() < 0 || r.height() < 0)
+            return false;
+        // A combo box's height is that of its open list, which may reach
+        // beyond the dialog; only the closed box has to be inside.
+        const bool combo = ctl.className.compare(QLatin1String("COMBOBOX"), Qt::CaseInsensitive) == 0;
+        const int bottom = combo ? r.y() : r.y() + r.height();
+        if (r.x() + r.width() > frame.width() || bottom > frame.height() || (combo && r.y() >= frame.height()))
+            return false;
+    }
+    return true;
+}
+
+// The template of dialog id: the translation's when it is usable,
+// otherwise the program's own.
+const CDialogTemplate *findTemplate(unsigned id)
+{
+    const CDialogTemplate *tmpl = LoadResDialog(id);
+    if (!tmpl || isUsable(*tmpl))
+        return tmpl;
+    return BuiltinResources().FindDialog(id);
 }
 
 } // namespace
@@ -109,7 +158,7 @@ bool CDialog::Create(unsigned templateId, QWidget *parent)
 {
     if (m_bHasWindow)
         return false;
-    const CDialogTemplate *tmpl = LoadResDialog(templateId);
+    const CDialogTemplate *tmpl = findTemplate(templateId);
     if (!tmpl)
         return false;
     m_nTemplateId = templateId;
@@ -125,7 +174,7 @@ bool CDialog::Create(unsigned templateId, QWidget *parent)
 
 int CDialog::DoModal()
 {
-    const CDialogTemplate *tmpl = m_bHasWindow ? nullptr : LoadResDialog(m_nTemplateId);
+    const CDialogTemplate *tmpl = m_bHasWindow ? nullptr : findTemplate(m_nTemplateId);
     if (!tmpl)
         return -1;
     m_bModal = true;
@@ -138,8 +187,7 @@ int CDialog::DoModal()
 
 bool CDialog::BuildFromTemplate(const CDialogTemplate &tmpl)
 {
-    QFont font(tmpl.fontFace);
-    font.setPointSize(tmpl.fontSize > 0 ? tmpl.fontSize : 8);
+    const QFont font = templateFont(tmpl);
     setFont(font);
     const QSize base = baseUnits(font);
 

@@ -2,8 +2,11 @@
 // The framework's dialog: a window built at run time from a dialog template
 // found by number, so a translation file can change its texts and layout.
 // Positions in the template are dialog units, turned into pixels with the
-// metrics of the template's font. Controls keep their ids; a click on a
-// button is a command with that id, handled through the command map.
+// metrics of the template's font. A translation's template that would give
+// a dialog the user cannot see or reach (no size, larger than the screen,
+// controls outside it) is passed over for the program's own. Controls keep
+// their ids; a click on a button is a command with that id, handled
+// through the command map.
 #include "CmdTarget.h"
 
 #include <QDialog>

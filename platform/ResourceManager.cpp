@@ -1,62 +1,138 @@
 #include "ResourceManager.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
 QString g_builtinPath = QStringLiteral(":/res/Quorvel.xml");
 std::unique_ptr<CResourceManager> g_translation;
 
+// Popups nested deeper than this are left out with everything they hold.
+// No real menu comes near it, and each level costs the menu bar more to
+// build than the one before, so a file nested thousands deep would keep the
+// window from ever appearing.
+constexpr int kMaxMenuDepth = 16;
+
 // Numbers are written in decimal or as 0x... hexadecimal.
-std::optional<unsigned> parseNumber(const QString &text)
+std::optional<unsigned> parseNumber(QStringView text)
 {
     bool ok = false;
-    QString t = text.trimmed();
-    unsigned v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16)
-                                                                           : t.toUInt(&ok, 10);
+    const QStringView t = text.trimmed();
+    const unsigned v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16)
+                                                                               : t.toUInt(&ok, 10);
     if (!ok)
         return std::nullopt;
     return v;
 }
 
-unsigned numberAttr(const QDomElement &e, const char *name, unsigned fallback)
+unsigned numberAttr(const QXmlStreamAttributes &a, QLatin1String name, unsigned fallback)
 {
-    if (!e.hasAttribute(QLatin1String(name)))
+    if (!a.hasAttribute(name))
         return fallback;
-    return parseNumber(e.attribute(QLatin1String(name))).value_or(fallback);
+    return parseNumber(a.value(name)).value_or(fallback);
+}
+
+QString textAttr(const QXmlStreamAttributes &a, QLatin1String name, const QString &fallback = {})
+{
+    return a.hasAttribute(name) ? a.value(name).toString() : fallback;
 }
 
 // "x y width height", separated by blanks or commas.
-QRect rectAttr(const QDomElement &e, const char *name)
+QRect rectAttr(const QXmlStreamAttributes &a, QLatin1String name)
 {
-    const QStringList parts = e.attribute(QLatin1String(name)).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList parts = a.value(name).toString().split(separators, Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return {};
     return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
 }
 
-CMenuEntry readMenuEntry(const QDomElement &e)
+// The entries of the popup (or menu) whose start tag was just read, up to
+// its end tag. Any element other than a popup or a separator is an item.
+void readMenuItems(QXmlStreamReader &xml, CMenuEntry &popup, int depth)
 {
-    CMenuEntry entry;
-    entry.caption = e.attribute(QStringLiteral("caption"));
-    entry.id = numberAttr(e, "id", 0);
-    if (e.tagName() == QLatin1String("separator") || e.attribute(QStringLiteral("separator")) == QLatin1String("1")) {
-        entry.separator = true;
-        return entry;
+    while (xml.readNextStartElement()) {
+        const QXmlStreamAttributes a = xml.attributes();
+        CMenuEntry entry;
+        entry.caption = textAttr(a, QLatin1String("caption"));
+        entry.id = numberAttr(a, QLatin1String("id"), 0);
+        if (xml.name() == QLatin1String("separator") || a.value(QLatin1String("separator")) == QLatin1String("1")) {
+            entry.separator = true;
+            xml.skipCurrentElement();
+        } else if (xml.name() == QLatin1String("popup")) {
+            if (depth >= kMaxMenuDepth) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            entry.popup = true;
+            readMenuItems(xml, entry, depth + 1);
+        } else {
+            xml.skipCurrentElement();
+        }
+        popup.items.push_back(std::move(entry));
     }
-    if (e.tagName() == QLatin1String("popup")) {
-        entry.popup = true;
-        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-            entry.items.push_back(readMenuEntry(c));
+}
+
+CDialogTemplate readDialog(QXmlStreamReader &xml, unsigned id)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    CDialogTemplate dlg;
+    dlg.id = id;
+    dlg.caption = textAttr(a, QLatin1String("caption"));
+    dlg.position = rectAttr(a, QLatin1String("position"));
+    dlg.style = numberAttr(a, QLatin1String("style"), 0);
+    dlg.styleEx = numberAttr(a, QLatin1String("styleex"), 0);
+    dlg.fontFace = textAttr(a, QLatin1String("fontface"), dlg.fontFace);
+    dlg.fontSize = int(numberAttr(a, QLatin1String("fontsize"), 8));
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("control")) {
+            const QXmlStreamAttributes c = xml.attributes();
+            CDialogControl ctl;
+            ctl.id = numberAttr(c, QLatin1String("id"), 0xFFFF);
+            ctl.className = textAttr(c, QLatin1String("class"), ctl.className);
+            ctl.caption = textAttr(c, QLatin1String("caption"));
+            ctl.position = rectAttr(c, QLatin1String("position"));
+            ctl.style = numberAttr(c, QLatin1String("style"), ctl.style);
+            ctl.styleEx = numberAttr(c, QLatin1String("styleex"), 0);
+            ctl.resource = textAttr(c, QLatin1String("resource"));
+            dlg.controls.push_back(std::move(ctl));
+        }
+        xml.skipCurrentElement();
     }
-    return entry;
+    return dlg;
+}
+
+std::vector<CAccelEntry> readAccelerators(QXmlStreamReader &xml)
+{
+    std::vector<CAccelEntry> table;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("accel")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            table.push_back({textAttr(a, QLatin1String("key")), numberAttr(a, QLatin1String("command"), 0)});
+        }
+        xml.skipCurrentElement();
+    }
+    return table;
+}
+
+CToolbarResource readToolbar(QXmlStreamReader &xml)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    CToolbarResource bar;
+    bar.buttonWidth = int(numberAttr(a, QLatin1String("width"), 16));
+    bar.buttonHeight = int(numberAttr(a, QLatin1String("height"), 15));
+    while (xml.readNextStartElement()) {
+        bar.buttons.push_back(xml.name() == QLatin1String("separator")
+                                  ? 0u
+                                  : numberAttr(xml.attributes(), QLatin1String("id"), 0));
+        xml.skipCurrentElement();
+    }
+    return bar;
 }
 
 } // namespace
-
-
 
 bool CResourceManager::LoadFile(const QString &path, QString *error)
 {
@@ -69,74 +145,57 @@ bool CResourceManager::LoadFile(const QString &path, QString *error)
     return LoadData(file.readAll(), error);
 }
 
+// One pass over the file with a streaming reader: the time is linear in the
+// file's size whatever its shape, and nothing recurses deeper than the menu
+// limit. The file is read to its end before anything is taken from it, so a
+// file with an error anywhere is refused whole.
 bool CResourceManager::LoadData(const QByteArray &data, QString *error)
 {
-    QDomDocument doc;
-    QString message;
-    int line = 0, column = 0;
-    if (!doc.setContent(data, &message, &line, &column)) {
+    auto fail = [error](const QString &why) {
         if (error)
-            *error = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+            *error = why;
         return false;
-    }
-    QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("resource")) {
-        if (error)
-            *error = QStringLiteral("the root element is not <resource>");
-        return false;
-    }
-    m_langId = numberAttr(root, "LANGID", 0x409);
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
-        const auto id = parseNumber(e.attribute(QStringLiteral("id")));
-        if (!id)
-            continue;
-        if (tag == QLatin1String("string")) {
-            m_strings[*id] = e.attribute(QStringLiteral("value"));
+    };
+    QXmlStreamReader xml(data);
+    if (!xml.readNextStartElement())
+        return fail(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"));
+    if (xml.name() != QLatin1String("resource"))
+        return fail(QStringLiteral("the root element is not <resource>"));
+
+    CResourceManager read;
+    read.m_langId = numberAttr(xml.attributes(), QLatin1String("LANGID"), 0x409);
+    while (xml.readNextStartElement()) {
+        const QStringView tag = xml.name();
+        const auto id = parseNumber(xml.attributes().value(QLatin1String("id")));
+        if (!id) {
+            xml.skipCurrentElement();
+        } else if (tag == QLatin1String("string")) {
+            read.m_strings[*id] = xml.attributes().value(QLatin1String("value")).toString();
+            xml.skipCurrentElement();
         } else if (tag == QLatin1String("menu")) {
             CMenuEntry menu;
             menu.id = *id;
             menu.popup = true;
-            for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-                menu.items.push_back(readMenuEntry(c));
-            m_menus[*id] = std::move(menu);
+            readMenuItems(xml, menu, 0);
+            read.m_menus[*id] = std::move(menu);
         } else if (tag == QLatin1String("dialog")) {
-            CDialogTemplate dlg;
-            dlg.id = *id;
-            dlg.caption = e.attribute(QStringLiteral("caption"));
-            dlg.position = rectAttr(e, "position");
-            dlg.style = numberAttr(e, "style", 0);
-            dlg.styleEx = numberAttr(e, "styleex", 0);
-            dlg.fontFace = e.attribute(QStringLiteral("fontface"), QStringLiteral("MS Sans Serif"));
-            dlg.fontSize = int(numberAttr(e, "fontsize", 8));
-            for (QDomElement c = e.firstChildElement(QStringLiteral("control")); !c.isNull();
-                 c = c.nextSiblingElement(QStringLiteral("control"))) {
-                CDialogControl ctl;
-                ctl.id = numberAttr(c, "id", 0xFFFF);
-                ctl.className = c.attribute(QStringLiteral("class"), QStringLiteral("STATIC"));
-                ctl.caption = c.attribute(QStringLiteral("caption"));
-                ctl.position = rectAttr(c, "position");
-                ctl.style = numberAttr(c, "style", 0x50020000);
-                ctl.styleEx = numberAttr(c, "styleex", 0);
-                ctl.resource = c.attribute(QStringLiteral("resource"));
-                dlg.controls.push_back(std::move(ctl));
-            }
-            m_dialogs[*id] = std::move(dlg);
+            read.m_dialogs[*id] = readDialog(xml, *id);
         } else if (tag == QLatin1String("accelerator")) {
-            std::vector<CAccelEntry> table;
-            for (QDomElement c = e.firstChildElement(QStringLiteral("accel")); !c.isNull();
-                 c = c.nextSiblingElement(QStringLiteral("accel")))
-                table.push_back({c.attribute(QStringLiteral("key")), numberAttr(c, "command", 0)});
-            m_accelerators[*id] = std::move(table);
+            read.m_accelerators[*id] = readAccelerators(xml);
         } else if (tag == QLatin1String("toolbar")) {
-            CToolbarResource bar;
-            bar.buttonWidth = int(numberAttr(e, "width", 16));
-            bar.buttonHeight = int(numberAttr(e, "height", 15));
-            for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-                bar.buttons.push_back(c.tagName() == QLatin1String("separator") ? 0u : numberAttr(c, "id", 0));
-            m_toolbars[*id] = std::move(bar);
+            read.m_toolbars[*id] = readToolbar(xml);
+        } else {
+            xml.skipCurrentElement();
         }
     }
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+    if (xml.hasError())
+        return fail(QStringLiteral("%1 (line %2, column %3)")
+                        .arg(xml.errorString())
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber()));
+    *this = std::move(read);
     return true;
 }
 

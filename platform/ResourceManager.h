@@ -20,7 +20,8 @@
 //     <toolbar id="128" width="16" height="15"><button id="57601"/><separator/></toolbar>
 //   </resource>
 //
-// Accelerators and toolbars are read from the built-in file only.
+// Accelerators and toolbars are read from the built-in file only. Popups
+// nested more than 16 deep are left out, with all they hold.
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -71,7 +72,8 @@ struct CToolbarResource {
 
 class CResourceManager {
 public:
-    // Reads a resource file; false (and an explanation) when it is not one.
+    // Reads a resource file; false (and an explanation) when it is not one,
+    // and then nothing of it is taken.
     bool LoadFile(const QString &path, QString *error = nullptr);
     bool LoadData(const QByteArray &data, QString *error = nullptr);
 
