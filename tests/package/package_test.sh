@@ -45,7 +45,8 @@ for f in bin/quorvel lib/Orvane/Runvale/libKestrune.so \
          share/man/man1/quorvel.1.gz share/doc/quorvel/copyright share/doc/quorvel/changelog.gz; do
   [[ -s "$usr/$f" ]] || fail "missing /usr/$f"
 done
-check "built-in skins differ from res/skins" diff -r "$src/res/skins" "$usr/share/Marbrook/Skins"
+# The same skins as the build tree's prefix holds, and nothing beside them.
+check "the package's skins differ from the build tree's" diff -r "$build/share/Marbrook/Skins" "$usr/share/Marbrook/Skins"
 # The English translation ships once it exists in the source tree.
 while IFS= read -r -d '' lng; do
   [[ -n "$(find "$usr" -name "$(basename "$lng")" -print -quit)" ]] || fail "no $(basename "$lng") in the package"
