@@ -1,5 +1,5 @@
 # Qt 6 and the editing component, shared by every area of the program.
-find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml Test)
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml Network Test)
 
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintillabase.h
   HINTS ${Qt6Core_INCLUDE_DIRS} /usr/include/x86_64-linux-gnu/qt6 /usr/include/qt6)

@@ -8,6 +8,7 @@
 #include "View.h"
 #include "WinApp.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 CSingleDocTemplate::CSingleDocTemplate(unsigned resourceId, const CRuntimeClass *docClass,
@@ -43,11 +44,16 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument *doc)
     doc->SetTitle(title);
 }
 
-CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVisible)
+CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVisible, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     if (m_pOnlyDoc) {
-        if (!m_pOnlyDoc->SaveModified())
+        if (!m_pOnlyDoc->SaveModified()) {
+            if (cancelled)
+                *cancelled = true;
             return nullptr;
+        }
     } else {
         auto *doc = dynamic_cast<CDocument *>(m_pDocClass->CreateObject());
         if (!doc)
@@ -91,19 +97,53 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
                 CloseAllDocuments();
             } else if (wasModified) {
                 // The old contents were given up at the save prompt; what is
-                // left is a new, unnamed document.
+                // left is a new, unnamed document, and the views show it, so
+                // no text stays behind that Save could not write.
                 SetDefaultTitle(doc);
                 doc->OnNewDocument();
+                m_pFrame->InitialUpdateFrame(doc, makeVisible);
             } else {
-                // Path name and modified flag stay as they were.
+                // Path name and modified flag stay as they were, and so does
+                // the name in the title: Save still writes the text shown
+                // to the file named there.
                 doc->SetModifiedFlag(false);
+                restoreTitle(doc);
             }
             return nullptr;
         }
         doc->SetPathName(path);
+        doc->RememberFileState();
     }
     m_pFrame->InitialUpdateFrame(doc, makeVisible);
     return doc;
+}
+
+void CSingleDocTemplate::restoreTitle(CDocument *doc)
+{
+    if (doc->GetPathName().isEmpty())
+        SetDefaultTitle(doc);
+    else
+        doc->SetTitle(QFileInfo(doc->GetPathName()).fileName());
+}
+
+bool CSingleDocTemplate::ReloadDocument()
+{
+    CDocument *doc = m_pOnlyDoc.get();
+    if (!doc || !m_pFrame || doc->GetPathName().isEmpty())
+        return false;
+    const QString path = doc->GetPathName();
+    const bool wasModified = doc->IsModified();
+    if (!doc->OnOpenDocument(path)) {
+        // The views were not told of anything; the text they show stays,
+        // with the flag that says whether it holds edits.
+        doc->SetModifiedFlag(wasModified);
+        restoreTitle(doc);
+        return false;
+    }
+    doc->SetPathName(path, false);
+    doc->RememberFileState();
+    m_pFrame->InitialUpdateFrame(doc, true);
+    return true;
 }
 
 void CSingleDocTemplate::CloseAllDocuments()

@@ -22,9 +22,16 @@ public:
     QString FileDialogFilter() const;
 
     // Opens path into the one document, or makes it a new document when
-    // path is empty. Null on failure (the document may stay, as the
-    // framework leaves it).
-    CDocument *OpenDocumentFile(const QString &path, bool makeVisible = true);
+    // path is empty. Null on failure, and then cancelled (when given) says
+    // whether the user cancelled at the save prompt. After a failed open
+    // the window, the title and what Save writes agree: an unmodified
+    // document stays as it was; one the user gave up becomes the empty
+    // start document.
+    CDocument *OpenDocumentFile(const QString &path, bool makeVisible = true, bool *cancelled = nullptr);
+    // Reads the document's file again, as another program left it. On
+    // failure the document, its text and its modified flag stay as they
+    // were.
+    bool ReloadDocument();
 
     CDocument *GetDocument() const { return m_pOnlyDoc.get(); }
     CFrameWnd *GetFrame() const { return m_pFrame.get(); }
@@ -33,6 +40,9 @@ public:
     void CloseAllDocuments();
 
 private:
+    // The title for the document's path name, or the start document's.
+    void restoreTitle(CDocument *doc);
+
     unsigned m_nIDResource;
     const CRuntimeClass *m_pDocClass;
     const CRuntimeClass *m_pFrameClass;

@@ -81,6 +81,7 @@ bool CDocument::OnNewDocument()
 {
     DeleteContents();
     m_strPathName.clear();
+    m_fileStamp = m_askedStamp = {};
     SetModifiedFlag(false);
     return true;
 }
@@ -139,10 +140,27 @@ bool CDocument::DoSave(const QString &path, bool replace)
             initial = m_strTitle + ext;
         }
         QString filter = m_pDocTemplate ? m_pDocTemplate->FileDialogFilter() : QString();
-        target = UserPrompt().GetSaveFileName(LoadResString(AFX_IDS_SAVEFILE), filter, initial);
-        if (target.isEmpty())
+        const QString typed = UserPrompt().GetSaveFileName(LoadResString(AFX_IDS_SAVEFILE), filter, initial);
+        if (typed.isEmpty())
             return false;
+        // A name without an extension is saved as the template's type.
+        target = typed;
+        if (m_pDocTemplate && QFileInfo(typed).suffix().isEmpty()) {
+            QString ext;
+            m_pDocTemplate->GetDocString(ext, CSingleDocTemplate::filterExt);
+            target += ext;
+        }
+        // The dialog asked about replacing the name as typed; a file under
+        // the name as completed is asked about here.
+        if (target != typed && QFileInfo::exists(target)) {
+            QString prompt = LoadResString(IDS_FILE_EXISTS_REPLACE);
+            prompt.replace(QLatin1String("%1"), QFileInfo(target).fileName());
+            if (AfxMessageBox(prompt, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                return false;
+        }
     }
+    if (!MayOverwriteChangedFile(target))
+        return false;
     // A failed save must not leave behind a file that was not there before.
     const bool existed = QFileInfo::exists(target);
     if (!OnSaveDocument(target)) {
@@ -150,7 +168,51 @@ bool CDocument::DoSave(const QString &path, bool replace)
             QFile::remove(target);
         return false;
     }
-    if (replace)
+    if (replace) {
         SetPathName(target);
+        RememberFileState();
+    }
     return true;
+}
+
+static bool samePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+bool CDocument::MayOverwriteChangedFile(const QString &target) const
+{
+    if (m_strPathName.isEmpty() || !m_fileStamp.exists || !samePath(target, m_strPathName))
+        return true;
+    const CFileStamp now = CFileStamp::Of(m_strPathName);
+    if (!now.exists || now == m_fileStamp)
+        return true;
+    QString prompt = LoadResString(IDS_FILE_CHANGED_OVERWRITE);
+    prompt.replace(QLatin1String("%1"), m_strPathName);
+    return AfxMessageBox(prompt, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+void CDocument::RememberFileState()
+{
+    m_fileStamp = CFileStamp::Of(m_strPathName);
+    m_askedStamp = m_fileStamp;
+}
+
+void CDocument::CheckFileOnDisk()
+{
+    if (m_strPathName.isEmpty() || !m_fileStamp.exists || !m_pDocTemplate)
+        return;
+    const CFileStamp now = CFileStamp::Of(m_strPathName);
+    // A file that is gone has nothing to read again; Save then asks for a
+    // name, as it does for any file that is no longer there.
+    if (!now.exists || now == m_fileStamp || now == m_askedStamp)
+        return;
+    m_askedStamp = now;
+    if (IsModified()) {
+        QString prompt = LoadResString(IDS_FILE_CHANGED_RELOAD);
+        prompt.replace(QLatin1String("%1"), m_strPathName);
+        if (AfxMessageBox(prompt, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return;
+    }
+    m_pDocTemplate->ReloadDocument();
 }

@@ -2,6 +2,7 @@
 // The framework's document: path name, title, modified flag, its views, and
 // the save protocol (Save, Save As, the save prompt).
 #include "CmdTarget.h"
+#include "FileStamp.h"
 
 #include <QString>
 #include <vector>
@@ -48,10 +49,23 @@ public:
     // Refreshes the frame's title after the document's title changed.
     void UpdateFrameCounts();
 
+    // Notes the file as it is on disk now: just opened or saved.
+    void RememberFileState();
+    // When the window comes forward again: a file another program changed
+    // since it was opened or saved is read again, after asking when that
+    // would throw away edits. Each change is asked about once.
+    void CheckFileOnDisk();
+
 private:
     QString m_strPathName;
     QString m_strTitle;
     bool m_bModified = false;
     std::vector<CView *> m_viewList;
     CSingleDocTemplate *m_pDocTemplate = nullptr;
+    CFileStamp m_fileStamp;     // the file as last opened or saved
+    CFileStamp m_askedStamp;    // the last change the user was asked about
+
+    // Saving over the document's own file that another program changed
+    // since: true when the user agrees (or nothing changed).
+    bool MayOverwriteChangedFile(const QString &target) const;
 };

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -327,19 +328,36 @@ void CFrameWnd::DragAcceptFiles(bool accept)
 
 void CFrameWnd::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!DroppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void CFrameWnd::dropEvent(QDropEvent *event)
 {
+    if (DropFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+QStringList CFrameWnd::DroppedFiles(const QMimeData *data)
+{
     QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    event->acceptProposedAction();
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+bool CFrameWnd::DropFiles(const QMimeData *data)
+{
+    const QStringList paths = DroppedFiles(data);
+    if (paths.isEmpty() || !acceptDrops())
+        return false;
     activateWindow();
-    OnDropFiles(paths);
+    // After the drop has ended: the open may ask the user, and the dragging
+    // program should not wait for that answer.
+    QTimer::singleShot(0, this, [this, paths] { OnDropFiles(paths); });
+    return true;
 }
 
 void CFrameWnd::OnDropFiles(const QStringList &paths)
@@ -348,4 +366,16 @@ void CFrameWnd::OnDropFiles(const QStringList &paths)
     if (CWinApp *app = AfxGetApp())
         for (const QString &path : paths)
             app->OpenDocumentFile(path);
+}
+
+void CFrameWnd::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // Once the activation is over: the check may ask the user.
+    QTimer::singleShot(0, this, [this] {
+        if (CDocument *doc = frameDocument(); doc && isActiveWindow())
+            doc->CheckFileOnDisk();
+    });
 }

@@ -17,6 +17,7 @@ struct CCreateContext;
 class QAction;
 class QLabel;
 class QMenuBar;
+class QMimeData;
 
 class CFrameWnd : public QMainWindow, public CCmdTarget {
 public:
@@ -57,6 +58,12 @@ public:
     void DragAcceptFiles(bool accept);
     // Files dropped on the window: each opens in turn.
     virtual void OnDropFiles(const QStringList &paths);
+    // The local files a drag carries; empty when it carries none. Whatever
+    // part of the window a file is dropped on opens it through here.
+    static QStringList DroppedFiles(const QMimeData *data);
+    // Opens the files of a drop that carries some, after bringing the
+    // window forward; false when it carries none (or drops are off).
+    bool DropFiles(const QMimeData *data);
 
     // Routing: active view, its document, the frame, the application.
     bool OnCmdMsg(unsigned id, CCmdUI *pUpdate) override;
@@ -78,6 +85,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Coming forward again: the document looks whether its file changed.
+    void changeEvent(QEvent *event) override;
 
     QString m_strTitle;  // the template's window title
 

@@ -48,6 +48,15 @@ constexpr unsigned AFX_IDS_SAVEFILE = 61441;
 constexpr unsigned AFX_IDS_ALLFILTER = 61442;
 constexpr unsigned AFX_IDP_ASK_TO_SAVE = 61699;
 constexpr unsigned AFX_IDP_FAILED_TO_CREATE_DOC = 61700;
+// What the stand-in tells the user on this desktop beyond the original
+// framework's strings (the program's range 22000-22999).
+constexpr unsigned IDS_PRINT_NO_PRINTER = 22000;
+constexpr unsigned IDS_PRINT_NO_SUCH_PRINTER = 22001;
+constexpr unsigned IDS_PRINT_FAILED = 22002;
+constexpr unsigned IDS_PRINT_NO_FILE = 22003;
+constexpr unsigned IDS_FILE_CHANGED_RELOAD = 22010;
+constexpr unsigned IDS_FILE_CHANGED_OVERWRITE = 22011;
+constexpr unsigned IDS_FILE_EXISTS_REPLACE = 22012;
 
 // Windows
 constexpr unsigned AFX_IDW_PANE_FIRST = 0xE900;
@@ -55,6 +64,8 @@ constexpr unsigned AFX_IDW_PANE_FIRST = 0xE900;
 // Message boxes: types and answers
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_YESNOCANCEL = 0x3;
+constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

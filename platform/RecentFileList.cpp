@@ -20,14 +20,37 @@ void CRecentFileList::Add(const QString &path)
     const QString full = canonical(path);
     m_files.removeAll(full);
     m_files.prepend(full);
+    m_added.removeAll(full);
+    m_added.append(full);
+    m_removed.removeAll(full);
     while (m_files.size() > m_nSize)
         m_files.removeLast();
 }
 
 void CRecentFileList::Remove(int index)
 {
-    if (index >= 0 && index < m_files.size())
-        m_files.removeAt(index);
+    if (index < 0 || index >= m_files.size())
+        return;
+    const QString path = m_files.takeAt(index);
+    m_added.removeAll(path);
+    if (!m_removed.contains(path))
+        m_removed.append(path);
+}
+
+void CRecentFileList::MergeWith(const QStringList &stored)
+{
+    QStringList merged;
+    // The files used in this run are the newest, and in m_files they are
+    // in the order of their last use.
+    for (const QString &path : m_files)
+        if (m_added.contains(path))
+            merged.append(path);
+    for (const QString &path : stored)
+        if (!merged.contains(path) && !m_removed.contains(path))
+            merged.append(path);
+    while (merged.size() > m_nSize)
+        merged.removeLast();
+    m_files = merged;
 }
 
 void CRecentFileList::ReadList(const CProfile &profile)

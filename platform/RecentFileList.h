@@ -21,6 +21,10 @@ public:
 
     void ReadList(const CProfile &profile);
     void WriteList(CProfile &profile) const;
+    // Takes in the list another copy of the program stored meanwhile: the
+    // files this run used come first, in its order, then the stored ones,
+    // less those this run took off the list.
+    void MergeWith(const QStringList &stored);
 
     // The menu text of entry index: "&1 name", shortened for the menu.
     QString MenuText(int index) const;
@@ -30,4 +34,6 @@ private:
     QString m_strSection;
     QString m_strEntryFormat;  // "File%d"
     QStringList m_files;
+    QStringList m_added;    // added (used) in this run
+    QStringList m_removed;  // taken off in this run
 };

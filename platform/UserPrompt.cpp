@@ -14,6 +14,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPageSetupDialog>
+#include <QRegularExpression>
 
 namespace {
 CUserPrompt g_defaultPrompt;
@@ -25,11 +27,19 @@ int CUserPrompt::MessageBox(const QString &text, const QString &caption, unsigne
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
-    box.setIcon((type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
+    switch (type & 0xF0) {
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
     if ((type & 0xF) == MB_YESNOCANCEL) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if ((type & 0xF) == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -51,9 +61,27 @@ QString CUserPrompt::GetOpenFileName(const QString &title, const QString &filter
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
 }
 
+// The extension a filter such as "plist 文件 (*.plist)" stands for; empty
+// for one that takes every file.
+static QString filterSuffix(const QString &filter)
+{
+    static const QRegularExpression single(QStringLiteral("\\(\\*\\.([^*?\\[\\] ;)]+)\\)\\s*$"));
+    const QRegularExpressionMatch match = single.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialPath, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, initialPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the extension itself, so that the file it asks about
+    // replacing is the one that will be written.
+    dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(filterSuffix(chosen)); });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 std::optional<QColor> CUserPrompt::ChooseColor()
@@ -82,6 +110,21 @@ bool CUserPrompt::DefaultPrinter(QPrinter &printer)
         return false;
     printer.setPrinterName(info.printerName());
     return true;
+}
+
+bool CUserPrompt::NamedPrinter(QPrinter &printer, const QString &name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        return false;
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
+bool CUserPrompt::PageSetupDialog(QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void CUserPrompt::PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown)

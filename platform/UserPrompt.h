@@ -17,7 +17,9 @@ public:
     // type: MB_* buttons and icon; returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const QString &text, const QString &caption, unsigned type);
     virtual void Beep(unsigned type);
-    // Return an empty string when the user cancels.
+    // Return an empty string when the user cancels. The save dialog gives
+    // a name typed without an extension the chosen filter's extension
+    // before it asks whether to replace an existing file.
     virtual QString GetOpenFileName(const QString &title, const QString &filter);
     virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath);
     virtual std::optional<QColor> ChooseColor();
@@ -28,6 +30,11 @@ public:
     virtual bool PrintDialog(QPrinter &printer);
     // Points printer at the default printer; false when there is none.
     virtual bool DefaultPrinter(QPrinter &printer);
+    // Points printer at the installed printer of that name; false when
+    // there is no such printer.
+    virtual bool NamedPrinter(QPrinter &printer, const QString &name);
+    // The page-setup dialog on printer; false when the user cancels.
+    virtual bool PageSetupDialog(QPrinter &printer);
     // The print preview: paint draws every page onto the printer it gets.
     // pagesShown is the preview's page count (1 or 2), read and written back.
     virtual void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown);

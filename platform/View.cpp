@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "FrameWnd.h"
 
+#include "PrintSetup.h"
 #include "UserPrompt.h"
 #include "WinApp.h"
 
@@ -71,24 +72,49 @@ void CView::OnPrint(QPrinter &printer)
     OnDraw(&painter);
 }
 
+// The document's name for messages about its printing.
+static QString documentName(const CView *view)
+{
+    const CDocument *doc = view->GetDocument();
+    return doc ? doc->GetTitle() : QString();
+}
+
 void CView::OnFilePrint()
 {
     std::unique_ptr<QPrinter> printer = CreatePrinter();
-    if (UserPrompt().PrintDialog(*printer))
-        OnPrint(*printer);
+    CWinApp *app = AfxGetApp();
+    // The dialog opens on the run's printer and page; what the user picks
+    // there is kept for the next print.
+    if (app)
+        app->PrintSetup().ApplyChoice(*printer);
+    if (!UserPrompt().PrintDialog(*printer))
+        return;
+    if (app)
+        app->PrintSetup().Keep(*printer);
+    OnPrint(*printer);
+    PrintSucceeded(*printer, documentName(this));
 }
 
-void CView::OnFilePrintDirect()
+bool CView::PrintDirect()
 {
     std::unique_ptr<QPrinter> printer = CreatePrinter();
-    if (UserPrompt().DefaultPrinter(*printer))
-        OnPrint(*printer);
+    CWinApp *app = AfxGetApp();
+    if (!app || !app->PrintSetup().Apply(*printer)) {
+        if (app)
+            app->PrintSetup().TellNoPrinter();
+        return false;
+    }
+    OnPrint(*printer);
+    return PrintSucceeded(*printer, documentName(this));
 }
 
 void CView::OnFilePrintPreview()
 {
     std::unique_ptr<QPrinter> printer = CreatePrinter();
     CWinApp *app = AfxGetApp();
+    // The preview shows the chosen page even when no printer is there.
+    if (app)
+        app->PrintSetup().ApplyChoice(*printer);
     int pages = app && app->m_nNumPreviewPages > 0 ? app->m_nNumPreviewPages : 1;
     UserPrompt().PrintPreview(*printer, [this](QPrinter *p) { OnPrint(*p); }, pages);
     if (app)

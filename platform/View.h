@@ -41,10 +41,14 @@ public:
     virtual void OnActivateView(bool activate, CView *activateView, CView *deactiveView);
 
     // The framework's print commands: with the print dialog, straight to
-    // the default printer, and the print preview.
+    // the run's printer, and the print preview. All start from the printer
+    // and page of the application's print setup.
     void OnFilePrint();
-    void OnFilePrintDirect();
+    void OnFilePrintDirect() { PrintDirect(); }
     void OnFilePrintPreview();
+    // Prints without a dialog; false, and the user told why, when there is
+    // no printer or printing failed.
+    bool PrintDirect();
 
 protected:
     // The printer the view prints on; views that print something of their

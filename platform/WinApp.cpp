@@ -10,9 +10,12 @@
 #include "ResourceManager.h"
 #include "ShellRegistration.h"
 #include "UserPrompt.h"
+#include "View.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 CWinApp *g_app = nullptr;
@@ -29,6 +32,7 @@ CWinApp::CWinApp()
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { m_printSetup.OnFilePrintSetup(); });
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](unsigned id) { OnOpenRecentFile(id); });
     OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI &ui) {
         ui.Enable(m_pRecentFileList && int(ui.m_nID - ID_FILE_MRU_FILE1) < m_pRecentFileList->GetCount());
@@ -49,6 +53,8 @@ bool CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
+    // No more files are taken once the program is on its way out.
+    m_pInstanceChannel.reset();
     SaveStdProfileSettings();
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments();
@@ -64,6 +70,7 @@ int CWinApp::Run()
     if (m_arguments.isEmpty() && QCoreApplication::instance())
         m_arguments = QCoreApplication::arguments().mid(1);
     if (!InitInstance()) {
+        m_pInstanceChannel.reset();
         if (m_pDocTemplate)
             m_pDocTemplate->CloseAllDocuments();
         return m_nExitCode;
@@ -126,8 +133,15 @@ void CWinApp::SaveStdProfileSettings()
 {
     if (!m_pProfile)
         return;
-    if (m_pRecentFileList)
+    if (m_pRecentFileList) {
+        // Another copy of the program may have written its list since this
+        // one read it: both lists' news are kept, neither overwrites the other.
+        m_pProfile->Sync();
+        CRecentFileList stored(m_pRecentFileList->GetSize(), QStringLiteral("Recent File List"), QStringLiteral("File%d"));
+        stored.ReadList(*m_pProfile);
+        m_pRecentFileList->MergeWith(stored.Files());
         m_pRecentFileList->WriteList(*m_pProfile);
+    }
     if (m_nNumPreviewPages != 0)
         WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), m_nNumPreviewPages);
 }
@@ -150,12 +164,20 @@ void CWinApp::ParseCommandLine(CCommandLineInfo &info) const
 
 bool CWinApp::ProcessShellCommand(CCommandLineInfo &info)
 {
+    if (info.MayHandOver() && HandOverToRunningInstance(info)) {
+        m_nExitCode = 0;
+        return false;  // the running program has it; this one ends here
+    }
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         OnFileNew();
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        m_nExitCode = PrintFromCommandLine(info) ? 0 : 1;
+        return false;  // printed or not, the program ends without its window
     case CCommandLineInfo::AppRegister:
         m_nExitCode = RegisterShellFileTypes(true) ? 0 : 1;
         return false;  // registered; the program ends here
@@ -173,10 +195,76 @@ CDocument *CWinApp::OpenDocumentFile(const QString &path)
     return m_pDocTemplate ? m_pDocTemplate->OpenDocumentFile(path) : nullptr;
 }
 
+bool CWinApp::PrintFromCommandLine(const CCommandLineInfo &info)
+{
+    if (info.m_strFileName.isEmpty()) {
+        AfxMessageBox(LoadResString(IDS_PRINT_NO_FILE), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (info.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+        m_printSetup.SelectPrinter(info.m_strPrinterName);
+    // The open tells the user why a file did not open.
+    if (!m_pDocTemplate || !m_pDocTemplate->OpenDocumentFile(info.m_strFileName, false))
+        return false;
+    CView *view = m_pMainWnd ? m_pMainWnd->GetActiveView() : nullptr;
+    return view && view->PrintDirect();
+}
+
 void CWinApp::EnableShellOpen()
 {
-    // Files handed over by the desktop arrive on the command line; there is
-    // no conversation with a running instance to prepare.
+    const QString program = m_pszAppName.isEmpty() ? LoadResString(AFX_IDS_APP_TITLE) : m_pszAppName;
+    m_pInstanceChannel = std::make_unique<CInstanceChannel>(CInstanceChannel::ServerNameFor(program));
+    m_pInstanceChannel->onRequest = [this](const CInstanceRequest &request) { OnShellRequest(request); };
+}
+
+bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo &info)
+{
+    if (!m_pInstanceChannel)
+        return false;
+    CInstanceRequest request;
+    if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        request.kind = CInstanceRequest::Open;
+        // The running program has its own working folder.
+        request.path = QDir::cleanPath(QFileInfo(info.m_strFileName).absoluteFilePath());
+    }
+    return m_pInstanceChannel->ClaimOrHandOver(request) == CInstanceChannel::Claim::HandedOver;
+}
+
+void CWinApp::OnShellRequest(const CInstanceRequest &request)
+{
+    m_shellRequests.push_back(request);
+    // Not inside the socket's notification: the open may ask the user.
+    QTimer::singleShot(0, m_pMainWnd, [this] { ServeShellRequests(); });
+}
+
+void CWinApp::ServeShellRequests()
+{
+    if (m_bServingShellRequests)
+        return;  // the loop below picks it up once the current open is done
+    // A dialog the user has open is answered first; the file waits for it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, m_pMainWnd, [this] { ServeShellRequests(); });
+        return;
+    }
+    m_bServingShellRequests = true;
+    while (!m_shellRequests.empty()) {
+        const CInstanceRequest request = m_shellRequests.front();
+        m_shellRequests.pop_front();
+        BringMainWindowForward();
+        if (request.kind == CInstanceRequest::Open)
+            OpenDocumentFile(request.path);
+    }
+    m_bServingShellRequests = false;
+}
+
+void CWinApp::BringMainWindowForward()
+{
+    if (!m_pMainWnd)
+        return;
+    m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
+    m_pMainWnd->show();
+    m_pMainWnd->raise();
+    m_pMainWnd->activateWindow();
 }
 
 static CShellFileType shellFileType(const CSingleDocTemplate &t, const QString &appName)
@@ -213,12 +301,21 @@ void CWinApp::OnFileNew()
         m_pDocTemplate->OpenDocumentFile(QString());
 }
 
+// The framework's all-files filter names "*.*", every file on its
+// platform; here that pattern would hide every file without a dot.
+static QString allFilesFilter()
+{
+    QString all = LoadResString(AFX_IDS_ALLFILTER);
+    all.replace(QLatin1String("(*.*)"), QLatin1String("(*)"));
+    return all;
+}
+
 void CWinApp::OnFileOpen()
 {
     if (!m_pDocTemplate)
         return;
     QString filter = m_pDocTemplate->FileDialogFilter();
-    const QString all = LoadResString(AFX_IDS_ALLFILTER);
+    const QString all = allFilesFilter();
     if (!all.isEmpty())
         filter += (filter.isEmpty() ? QString() : QStringLiteral(";;")) + all;
     const QString path = UserPrompt().GetOpenFileName(LoadResString(AFX_IDS_OPENFILE), filter);
@@ -234,8 +331,10 @@ void CWinApp::OnOpenRecentFile(unsigned id)
     const QString path = (*m_pRecentFileList)[index];
     if (path.isEmpty())
         return;
-    // A file that no longer opens leaves the list.
-    if (!OpenDocumentFile(path))
+    // A file that no longer opens leaves the list; one the user did not
+    // get to open (cancelled at the save prompt) stays.
+    bool cancelled = false;
+    if (m_pDocTemplate && !m_pDocTemplate->OpenDocumentFile(path, true, &cancelled) && !cancelled)
         m_pRecentFileList->Remove(index);
 }
 

@@ -3,10 +3,13 @@
 // profile, the recent-file list, the document template and the standard
 // file commands (new, open, recent files, exit).
 #include "CmdTarget.h"
+#include "InstanceChannel.h"
+#include "PrintSetup.h"
 #include "RecentFileList.h"
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 
 class CCommandLineInfo;
@@ -48,8 +51,22 @@ public:
     bool ProcessShellCommand(CCommandLineInfo &info);
     virtual CDocument *OpenDocumentFile(const QString &path);
 
-    // The desktop's file-type registration for the template's type.
+    // Files opened from the desktop go to the program that already runs:
+    // once this is called, ProcessShellCommand hands a plain start or open
+    // to a running program, or else this one takes what later starts hand
+    // over.
     void EnableShellOpen();
+    // What a later start handed over: the window comes forward and the
+    // file opens the ordinary way, save prompt first.
+    void OnShellRequest(const CInstanceRequest &request);
+    // Raises and activates the main window, restored if minimised.
+    void BringMainWindowForward();
+    CInstanceChannel *InstanceChannel() const { return m_pInstanceChannel.get(); }
+
+    // The printer and page of this run (print setup, print dialog, -pt).
+    CPrintSetup &PrintSetup() { return m_printSetup; }
+
+    // The desktop's file-type registration for the template's type.
     bool RegisterShellFileTypes(bool compat);
     bool UnregisterShellFileTypes();
 
@@ -68,7 +85,17 @@ public:
     int m_nExitCode = 1;         // status when start-up fails
 
 protected:
+    // The print switches: open, print without a dialog, end.
+    bool PrintFromCommandLine(const CCommandLineInfo &info);
+    // A start that a running program took over.
+    bool HandOverToRunningInstance(const CCommandLineInfo &info);
+    void ServeShellRequests();
+
     std::unique_ptr<CProfile> m_pProfile;
+    std::unique_ptr<CInstanceChannel> m_pInstanceChannel;
+    std::deque<CInstanceRequest> m_shellRequests;
+    bool m_bServingShellRequests = false;
+    CPrintSetup m_printSetup;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
 };

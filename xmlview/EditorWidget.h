@@ -16,6 +16,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A dropped file opens the way a file dropped anywhere on the window
+    // does; a dropped text is the component's own text drop.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     CViewportStyler m_styler;

@@ -66,7 +66,7 @@ TEST(Startup, OpenCommandAsksWithTheTemplatesFilter)
     EXPECT_TRUE(run.Frame()->SendCommand(ID_FILE_OPEN));
     ASSERT_EQ(prompt.dialogTitles.size(), 1);
     EXPECT_EQ(prompt.dialogTitles[0], QStringLiteral("打开"));
-    EXPECT_EQ(prompt.dialogFilters[0], QStringLiteral("plist 文件 (*.plist);;所有文件 (*.*)"));
+    EXPECT_EQ(prompt.dialogFilters[0], QStringLiteral("plist 文件 (*.plist);;所有文件 (*)"));
     EXPECT_EQ(run.Doc()->m_nFormat, 200);
     EXPECT_EQ(run.Frame()->windowTitle(), QStringLiteral("Settings.binary.plist - Quorvel 1.0.2"));
 }

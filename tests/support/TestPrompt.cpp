@@ -58,6 +58,20 @@ bool CTestPrompt::DefaultPrinter(QPrinter &printer)
     return toPdf(printer, printFolder, printed);
 }
 
+bool CTestPrompt::NamedPrinter(QPrinter &printer, const QString &name)
+{
+    return printerNames.contains(name) && toPdf(printer, printFolder, printed);
+}
+
+bool CTestPrompt::PageSetupDialog(QPrinter &printer)
+{
+    dialogTitles << QStringLiteral("page setup");
+    if (!pageLayout)
+        return false;
+    printer.setPageLayout(*pageLayout);
+    return true;
+}
+
 void CTestPrompt::PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown)
 {
     dialogTitles << QStringLiteral("preview");

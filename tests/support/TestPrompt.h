@@ -3,6 +3,7 @@
 // program would have shown and answers from a queue.
 #include "UserPrompt.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -21,6 +22,11 @@ public:
     // Printing goes to PDF files in printFolder: print<N>.pdf.
     bool PrintDialog(QPrinter &printer) override;
     bool DefaultPrinter(QPrinter &printer) override;
+    // The printers of printerNames print to PDF files like the default one.
+    bool NamedPrinter(QPrinter &printer, const QString &name) override;
+    // Records "page setup" and takes pageLayout when one is set; cancels
+    // otherwise.
+    bool PageSetupDialog(QPrinter &printer) override;
     void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown) override;
 
     struct Shown {
@@ -37,6 +43,8 @@ public:
     QStringList printed;           // the PDF files written
     int previewPagesSeen = 0;      // the page count the preview was opened with
     int previewPagesChosen = 0;    // 0: leave it
+    QStringList printerNames;      // the installed printers besides the default
+    std::optional<QPageLayout> pageLayout;  // what page setup chooses
 
     std::deque<int> answers;          // for message boxes; IDOK when empty
     std::deque<QString> fileNames;    // for file dialogs; cancel when empty
