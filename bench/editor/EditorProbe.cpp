@@ -53,16 +53,7 @@ double CEditorProbe::Time(const std::function<void()> &action)
     timer.start();
     const int paintsBefore = m_nPaints;
     action();
-    for (int pass = 0;; ++pass) {
-        if (pass == kMaxPasses) {
-            ++m_nOverruns;
-            break;
-        }
-        const int eventsBefore = m_nEvents;
-        QApplication::processEvents();
-        if (m_nEvents == eventsBefore)
-            break;
-    }
+    Settle();
     // A platform without a screen may hold the update back; the user would
     // see the paint, so it is part of the time.
     if (m_nPaints == paintsBefore)
