@@ -65,6 +65,9 @@ class Results:
                 self.samples[name].append(float(payload))
             elif kind == "value":
                 self.values.setdefault(name, float(payload))
+                if name == "event_loop_overruns" and float(payload) > 0:
+                    # Such a time stopped at a cap, not when the work was done.
+                    self.faults[name].append(f"{label}: the event loop did not go idle {payload} times")
             elif kind == "check" and payload != "ok":
                 self.faults[name].append(f"{label}: {payload}")
 
