@@ -4,6 +4,7 @@
 #include "Skins.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 CControlSkin::CControlSkin(CMainFrame *frame, QMenu *menu, QAction *placeholder)
@@ -52,6 +53,8 @@ void CControlSkin::Layout()
         entry->setEnabled(ui.m_bEnabled);
         entry->setCheckable(ui.m_nCheck >= 0);
         entry->setChecked(ui.m_nCheck > 0);
+        if (QActionGroup *group = m_pFrame->GetSkinGroup())
+            group->addAction(entry);
         connect(entry, &QAction::triggered, m_pFrame, [frame = m_pFrame, id] { frame->SendCommand(id); });
         m_pMenu->insertAction(before, entry);
     }

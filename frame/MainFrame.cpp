@@ -8,12 +8,14 @@
 #include "Profile.h"
 #include "ReBar.h"
 #include "ResourceManager.h"
+#include "ScintillaWnd.h"
 #include "SkinManager.h"
 #include "UserPrompt.h"
 #include "WinApp.h"
 #include "WindowPlacement.h"
 #include "resource.h"
 
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -117,6 +119,12 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (!CreateCommandBars())
         return -1;
     CCommandBars *bars = GetCommandBars();
+    // The skins are one choice: their items form one radio group, which may
+    // also have none checked (a skin index that names no entry).
+    m_pSkinGroup = new QActionGroup(this);
+    m_pSkinGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (unsigned id = ID_SKIN_FIRST; id < ID_SKIN_CUSTOM; ++id)
+        m_pSkinGroup->addAction(CommandAction(id));
     if (!bars->SetMenu(QStringLiteral("菜单栏"), IDR_MAINFRAME))
         return -1;
     for (QAction *popup : bars->GetMenuBar()->actions())
@@ -263,8 +271,25 @@ void CMainFrame::ApplySkin(int index)
     // A skin that cannot be loaded leaves skinning off; the user sees the
     // system's look and may choose again.
     CSkinManager::Instance().LoadSkin(source.path, source.scheme);
+    CProfile *settings = profile();
+    m_styleColours = settings ? ReadStyleColours(*settings, index) : StyleColours();
+    for (CScintillaWnd *editor : findChildren<CScintillaWnd *>())
+        ApplyEditorScheme(*editor);
     if (GetCommandBars())
         RefreshAfterSkinChange();
+}
+
+void CMainFrame::ApplyEditorScheme(CScintillaWnd &editor) const
+{
+    const CSkinScheme *skin = CSkinManager::Instance().Current();
+    ::ApplyEditorScheme(editor, skin ? skin->editor : std::map<QString, QColor>(), m_styleColours);
+}
+
+void CMainFrame::KeepStyleColour(int style, quint32 colour)
+{
+    m_styleColours[style] = colour;
+    if (CProfile *settings = profile())
+        WriteStyleColours(*settings, m_nSkin, m_styleColours);
 }
 
 void CMainFrame::RefreshAfterSkinChange()

@@ -2,6 +2,7 @@
 // The program's main window: the band container with the menu bar, the
 // forum link and the toolbar, the status bar, the customise dialog, the
 // skins, and the saving of layout, placement and skin at close.
+#include "EditorScheme.h"
 #include "FrameWnd.h"
 #include "Skins.h"
 
@@ -9,6 +10,8 @@
 
 class CHyperLink;
 class CReBar;
+class QActionGroup;
+class CScintillaWnd;
 class QMenu;
 
 class CMainFrame : public CFrameWnd {
@@ -41,7 +44,16 @@ public:
     // Fills the custom-skin table from the skins folder; returns the count.
     int ScanCustomSkins();
     const CustomSkinTable &GetCustomSkins() const { return m_aCustomSkins; }
+    // The skin items: one radio group, so the menu shows one round mark.
+    QActionGroup *GetSkinGroup() const { return m_pSkinGroup; }
     int GetCustomSkinCount() const { return m_nCustomSkinCount; }
+
+    // Gives an editor the current skin's colours and the user's own for
+    // that skin; the XML view calls it after each set-up of its editor.
+    void ApplyEditorScheme(CScintillaWnd &editor) const;
+    // The user chose a text colour for a style: it is kept for the current
+    // skin, now and at the next start.
+    void KeepStyleColour(int style, quint32 colour);
 
 protected:
     int OnCreate(CCreateContext *context) override;
@@ -65,9 +77,11 @@ private:
     QString m_strSkinFolder;  // ends with a slash; empty when there is none
     CustomSkinTable m_aCustomSkins;
     int m_nCustomSkinCount = 0;
+    StyleColours m_styleColours;  // the user's, for m_nSkin
     // Children of the frame, deleted with it; the container comes first so
     // that nothing it holds is deleted twice.
     CReBar *m_wndReBar = nullptr;
     CHyperLink *m_wndLink = nullptr;
     QPixmap m_bmpLink;
+    QActionGroup *m_pSkinGroup = nullptr;
 };

@@ -12,6 +12,15 @@ namespace {
 const QString kPalette = QStringLiteral("Palette");
 const QString kDisabled = QStringLiteral("Disabled");
 const QString kStyleSheet = QStringLiteral("StyleSheet");
+const QString kEditor = QStringLiteral("Editor");
+
+bool isEditorName(const QString &name)
+{
+    for (const char *known : kEditorColourNames)
+        if (name == QLatin1String(known))
+            return true;
+    return false;
+}
 
 void fail(QString *error, const QString &why)
 {
@@ -128,6 +137,7 @@ std::optional<CSkinScheme> CSkinManager::ParseScheme(const QString &text, QStrin
 {
     Roles normal;
     Roles disabled;
+    std::map<QString, QColor> editor;
     QString section;
     QStringList styleSheet;
     int number = 0;
@@ -143,7 +153,7 @@ std::optional<CSkinScheme> CSkinManager::ParseScheme(const QString &text, QStrin
             continue;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             section = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            if (section != kPalette && section != kDisabled && section != kStyleSheet) {
+            if (section != kPalette && section != kDisabled && section != kEditor && section != kStyleSheet) {
                 fail(error, QStringLiteral("line %1: unknown section [%2]").arg(number).arg(section));
                 return std::nullopt;
             }
@@ -155,8 +165,16 @@ std::optional<CSkinScheme> CSkinManager::ParseScheme(const QString &text, QStrin
             return std::nullopt;
         }
         const QString name = trimmed.left(eq).trimmed();
-        const auto role = roleNamed(name);
         const QColor colour = QColor::fromString(trimmed.mid(eq + 1).trimmed());
+        if (section == kEditor) {
+            if (!isEditorName(name) || !colour.isValid()) {
+                fail(error, QStringLiteral("line %1: bad editor colour %2").arg(number).arg(name));
+                return std::nullopt;
+            }
+            editor[name] = colour;
+            continue;
+        }
+        const auto role = roleNamed(name);
         if (!role || !colour.isValid()) {
             fail(error, QStringLiteral("line %1: bad colour %2").arg(number).arg(name));
             return std::nullopt;
@@ -167,7 +185,11 @@ std::optional<CSkinScheme> CSkinManager::ParseScheme(const QString &text, QStrin
         fail(error, QStringLiteral("the palette gives no Window colour"));
         return std::nullopt;
     }
-    return CSkinScheme{makePalette(normal, disabled), styleSheet.join(QLatin1Char('\n')).trimmed()};
+    if (!editor.empty() && (!editor.count(QStringLiteral("Background")) || !editor.count(QStringLiteral("Text")))) {
+        fail(error, QStringLiteral("the editor colours give no Background or no Text"));
+        return std::nullopt;
+    }
+    return CSkinScheme{makePalette(normal, disabled), styleSheet.join(QLatin1Char('\n')).trimmed(), std::move(editor)};
 }
 
 std::optional<CSkinScheme> CSkinManager::ReadSkin(const QString &path, const QString &scheme, QString *error)
@@ -211,6 +233,7 @@ void CSkinManager::apply(const CSkinScheme *scheme)
     if (!m_bSkinned)
         m_strOwnStyleSheet = app->styleSheet();
     if (!scheme) {
+        m_current.reset();
         if (!m_bSkinned)
             return;
         // A palette that sets nothing makes the application follow the
@@ -220,6 +243,7 @@ void CSkinManager::apply(const CSkinScheme *scheme)
         m_bSkinned = false;
         return;
     }
+    m_current = *scheme;
     QApplication::setPalette(scheme->palette);
     QString sheet = m_strOwnStyleSheet;
     if (!scheme->styleSheet.isEmpty())

@@ -13,6 +13,9 @@
 //     Text = #1b2a3d       an SVG colour name)
 //     [Disabled]           optional: colours of disabled widgets only
 //     Text = #8a96a8
+//     [Editor]             optional: the colours of the text editor
+//     Background = #1e1f22 (the names are listed below)
+//     Text = #dcdcdc
 //     [StyleSheet]         optional, and last: every line after it, as is,
 //     QToolBar { ... }     is a Qt style-sheet fragment
 //
@@ -32,13 +35,38 @@
 //     ...
 //
 // Names are matched exactly, case included.
+//
+// [Editor] gives the editor's look under the skin. When a scheme has it,
+// Background and Text are required; every other name falls back:
+// UnknownTag and TagEnd to Tag, UnknownAttribute to Attribute,
+// SingleString and Value to String, every other kind of markup to Text;
+// Margin to Background, MarginText to Text, FoldMargin to Margin,
+// FoldMarker and IndentGuide to MarginText, Caret and BraceText to Text,
+// Brace to Background, Selection to a mix of Text and Background. The
+// caret's line is marked only when CaretLine is given. A scheme without
+// [Editor] leaves the editor in the system's look.
+#include <QColor>
 #include <QPalette>
 #include <QString>
+#include <map>
 #include <optional>
+
+// The names [Editor] knows.
+inline constexpr const char *kEditorColourNames[] = {
+    // the text area
+    "Background", "Text", "Caret", "CaretLine", "Selection", "SelectionText", "Brace", "BraceText",
+    "IndentGuide",
+    // the margins beside it
+    "Margin", "MarginText", "FoldMargin", "FoldMarker",
+    // the kinds of markup
+    "Tag", "UnknownTag", "TagEnd", "Attribute", "UnknownAttribute", "Number", "String", "SingleString",
+    "Other", "Comment", "Entity", "XmlDeclaration", "CData", "Question", "Value", "Doctype",
+};
 
 struct CSkinScheme {
     QPalette palette;
     QString styleSheet;
+    std::map<QString, QColor> editor;  // empty: the system's look
 };
 
 class CSkinManager {
@@ -60,10 +88,14 @@ public:
     // One scheme's text.
     static std::optional<CSkinScheme> ParseScheme(const QString &text, QString *error = nullptr);
 
+    // The scheme in use; null while skinning is off.
+    const CSkinScheme *Current() const { return m_current ? &*m_current : nullptr; }
+
 private:
     CSkinManager() = default;
     void apply(const CSkinScheme *scheme);
 
     bool m_bSkinned = false;
+    std::optional<CSkinScheme> m_current;
     QString m_strOwnStyleSheet;  // what the application had before any skin
 };

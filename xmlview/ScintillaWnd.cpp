@@ -250,6 +250,36 @@ void CScintillaWnd::SetStyleFore(int style, quint32 colour)
     Send(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(style), static_cast<long>(colour));
 }
 
+void CScintillaWnd::SetStyleBack(int style, quint32 colour)
+{
+    Send(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(style), static_cast<long>(colour));
+}
+
+void CScintillaWnd::SetCaretColours(quint32 caret, bool showLine, quint32 lineBack)
+{
+    Send(Sci::SCI_SETCARETFORE, caret);
+    Send(Sci::SCI_SETCARETLINEBACK, lineBack);
+    Send(Sci::SCI_SETCARETLINEVISIBLE, showLine ? 1 : 0);
+}
+
+void CScintillaWnd::SetSelectionColours(bool useFore, quint32 fore, quint32 back)
+{
+    Send(Sci::SCI_SETSELFORE, useFore ? 1 : 0, static_cast<long>(fore));
+    Send(Sci::SCI_SETSELBACK, 1, static_cast<long>(back));
+}
+
+void CScintillaWnd::SetFoldMarginColours(bool use, quint32 back, quint32 highlight)
+{
+    Send(Sci::SCI_SETFOLDMARGINCOLOUR, use ? 1 : 0, static_cast<long>(back));
+    Send(Sci::SCI_SETFOLDMARGINHICOLOUR, use ? 1 : 0, static_cast<long>(highlight));
+}
+
+void CScintillaWnd::SetMarkerColours(int marker, quint32 fore, quint32 back)
+{
+    Send(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), static_cast<long>(fore));
+    Send(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), static_cast<long>(back));
+}
+
 bool CScintillaWnd::IsOvertype()
 {
     return Send(Sci::SCI_GETOVERTYPE) != 0;

@@ -66,6 +66,16 @@ public:
     virtual int CaretStyle();
     // colour is 0x00BBGGRR, the layout the component takes.
     virtual void SetStyleFore(int style, quint32 colour);
+    // The rest of a colour scheme (a skin's), in the same layout. None of
+    // them touches the text or its styling: the view is only repainted.
+    virtual void SetStyleBack(int style, quint32 colour);
+    // The caret, and the background of the caret's line when showLine.
+    virtual void SetCaretColours(quint32 caret, bool showLine, quint32 lineBack);
+    // Without useFore a selection keeps the text's own colours.
+    virtual void SetSelectionColours(bool useFore, quint32 fore, quint32 back);
+    // Without use the fold margin is drawn in the component's own chrome.
+    virtual void SetFoldMarginColours(bool use, quint32 back, quint32 highlight);
+    virtual void SetMarkerColours(int marker, quint32 fore, quint32 back);
     virtual bool IsOvertype();
     virtual void SetOvertype(bool on);
     virtual void ApplyXmlSettings();

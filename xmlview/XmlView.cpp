@@ -95,6 +95,9 @@ void CXmlView::OnInitialUpdate()
     const char *text = doc ? doc->m_pszXml : nullptr;
     if (text) {
         m_wndEditor.ApplyXmlSettings();
+        // The skin's colours go over the set-up's.
+        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+            frame->ApplyEditorScheme(m_wndEditor);
         m_wndEditor.LoadXmlText(text);
         m_bShowBanner = false;
         m_bNoText = false;
@@ -219,7 +222,11 @@ void CXmlView::chooseStyleColour()
     if (!colour)
         return;
     const quint32 colorref = quint32(colour->red()) | quint32(colour->green()) << 8 | quint32(colour->blue()) << 16;
-    m_wndEditor.SetStyleFore(m_wndEditor.CaretStyle(), colorref);
+    const int style = m_wndEditor.CaretStyle();
+    m_wndEditor.SetStyleFore(style, colorref);
+    // Kept with the skin it was chosen under.
+    if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+        frame->KeepStyleColour(style, colorref);
 }
 
 std::unique_ptr<QPrinter> CXmlView::CreatePrinter()

@@ -1,9 +1,7 @@
 // Skins: the skin file format, the built-in skins of the "皮肤" menu, the
 // custom "*.msstyles" skins listed in it, and the skin kept for the next
 // start.
-#include "AppHarness.h"
-#include "Folders.h"
-#include "FrameHelpers.h"
+#include "SkinHelpers.h"
 #include "SkinManager.h"
 #include "TestPrompt.h"
 #include "resource.h"
@@ -21,11 +19,6 @@
 namespace {
 
 constexpr unsigned kFirstCustomId = ID_SKIN_CUSTOM;
-
-QString BuiltinSkinFolder()
-{
-    return InstallPrefix() + QStringLiteral("/share/Marbrook/Skins/");
-}
 
 bool Write(const QString &path, const QByteArray &bytes)
 {
@@ -70,78 +63,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-void StoreSkin(int index)
-{
-    CProfile profile = Settings();
-    profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("Skin"), index);
-    profile.Sync();
-}
-
-int StoredSkin()
-{
-    return Settings().GetInt(QStringLiteral("Settings"), QStringLiteral("Skin"), -1);
-}
-
-QMenu *SkinMenu(CMainFrame *frame)
-{
-    for (QAction *top : frame->menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("查看"))
-            for (QAction *item : top->menu()->actions())
-                if (item->menu() && item->text() == QStringLiteral("皮肤"))
-                    return item->menu();
-    return nullptr;
-}
-
-// The skins popup's visible items as the user sees them once it opens.
-struct Item {
-    unsigned id;
-    QString text;
-    bool checked;
-    bool enabled;
-};
-std::vector<Item> OpenSkinMenu(CMainFrame *frame)
-{
-    QMenu *menu = SkinMenu(frame);
-    EXPECT_NE(menu, nullptr);
-    if (!menu)
-        return {};
-    menu->popup(QPoint(10, 10));
-    CAppHarness::ProcessEvents();
-    std::vector<Item> items;
-    for (QAction *action : menu->actions())
-        if (action->isVisible() && !action->isSeparator())
-            items.push_back({action->property("commandId").toUInt(), action->text(), action->isChecked(),
-                             action->isEnabled()});
-    menu->hide();
-    return items;
-}
-
-// Chooses the item with this id from the opened skins popup.
-void Choose(CMainFrame *frame, unsigned id)
-{
-    QMenu *menu = SkinMenu(frame);
-    ASSERT_NE(menu, nullptr);
-    menu->popup(QPoint(10, 10));
-    CAppHarness::ProcessEvents();
-    for (QAction *action : menu->actions())
-        if (action->isVisible() && action->property("commandId").toUInt() == id) {
-            action->trigger();
-            menu->hide();
-            return;
-        }
-    menu->hide();
-    ADD_FAILURE() << "no item " << id;
-}
-
-std::vector<unsigned> CheckedIds(const std::vector<Item> &items)
-{
-    std::vector<unsigned> ids;
-    for (const Item &item : items)
-        if (item.checked)
-            ids.push_back(item.id);
-    return ids;
-}
-
 // The "*.msstyles" files of folder as the file system lists them, told
 // apart from other names regardless of case.
 QStringList MsstylesInOrder(const QString &folder)
@@ -155,12 +76,6 @@ QStringList MsstylesInOrder(const QString &folder)
     return names;
 }
 
-QPalette PaletteOf(const QString &path, const QString &scheme)
-{
-    const auto skin = CSkinManager::ReadSkin(path, scheme);
-    EXPECT_TRUE(skin.has_value()) << path.toStdString() << " " << scheme.toStdString();
-    return skin ? skin->palette : QPalette();
-}
 
 } // namespace
 
@@ -268,28 +183,6 @@ TEST(SkinFormat, FindsTheSchemeInAFolderOrASingleFile)
 
 using Skins = FreshFrameSettings;
 
-namespace {
-struct BuiltinRow {
-    unsigned id;
-    const char *text;
-    const char *file;
-    const char *scheme;
-};
-const BuiltinRow kBuiltins[] = {
-    {32786, "Office2007 蓝", "Office2007.cjstyles", "NormalBlue.ini"},
-    {32787, "Office2007 水", "Office2007.cjstyles", "NormalAqua.ini"},
-    {32788, "Le5", "Le5", "Normalblue.ini"},
-    {32789, "Vista 蓝", "Vista.cjstyles", "Normalblue.ini"},
-    {32790, "Vista 黑", "Vista.cjstyles", "NormalBlack.INI"},
-    {32791, "Vista 银", "Vista.cjstyles", "NormalSilver.INI"},
-    {32792, "Melvaro", "Melvaro", "Normalmelvaro.INI"},
-};
-QPalette BuiltinPalette(const BuiltinRow &row)
-{
-    return PaletteOf(BuiltinSkinFolder() + QString::fromUtf8(row.file), QString::fromLatin1(row.scheme));
-}
-} // namespace
-
 TEST_F(Skins, FirstStartShowsOffice2007Aqua)
 {
     CTestPrompt prompt;
@@ -297,7 +190,7 @@ TEST_F(Skins, FirstStartShowsOffice2007Aqua)
     ASSERT_TRUE(run.started);
     EXPECT_EQ(QApplication::palette(), BuiltinPalette(kBuiltins[1]));
     // The window is created skinned: its widgets carry the skin's colours.
-    EXPECT_EQ(run.Frame()->palette().color(QPalette::Window), QColor(0xdcecef));
+    EXPECT_EQ(run.Frame()->palette().color(QPalette::Window), QColor(0xcfeaec));
     EXPECT_EQ(CheckedIds(OpenSkinMenu(run.Frame())), std::vector<unsigned>{32787});
     EXPECT_TRUE(prompt.messages.empty());
 }
