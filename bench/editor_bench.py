@@ -139,7 +139,8 @@ def measure_vim(prefix, work, args, rows):
     """vim in a tmux terminal of its own; the timing is done inside vim."""
     vim = Results()
     xml = str(prefix) + ".xml"
-    socket = f"editor-bench-{os.getpid()}"
+    # A server of its own, with its socket in the work folder.
+    tmux = ["tmux", "-S", str(work / "tmux.socket")]
     # At least three runs: the open is one figure per run.
     for k in range(max(3, args.runs)):
         out, log = work / f"vim-{k}.txt", work / f"vim-{k}.log"
@@ -149,20 +150,24 @@ def measure_vim(prefix, work, args, rows):
                    f"--cmd 'let g:bench_repeat = {args.repeat} | let g:bench_out = \"{out}\"' "
                    f"--cmd 'source {HERE / 'editor' / 'vim_speed.vim'}' {xml}")
         os.sync()
-        subprocess.run(["tmux", "-L", socket, "new-session", "-d", "-x", "120", "-y", str(rows), command],
+        subprocess.run(tmux + ["new-session", "-d", "-x", "120", "-y", str(rows), command],
                        check=True)
         deadline = time.monotonic() + 600
         screen = ""
         try:
-            while not out.exists() and time.monotonic() < deadline:
+            # vim quits once it has written its results, and the session
+            # ends with it; a hang-up while it quits could leave it running.
+            while time.monotonic() < deadline:
                 time.sleep(0.2)
+                if subprocess.run(tmux + ["has-session"], capture_output=True).returncode != 0:
+                    break
                 # An error in the script waits for a key for ever: show it.
-                screen = subprocess.run(["tmux", "-L", socket, "capture-pane", "-p"],
+                screen = subprocess.run(tmux + ["capture-pane", "-p"],
                                         capture_output=True, text=True).stdout
                 if "Press ENTER" in screen:
                     break
         finally:
-            subprocess.run(["tmux", "-L", socket, "kill-server"], capture_output=True)
+            subprocess.run(tmux + ["kill-server"], capture_output=True)
         if not out.exists():
             raise SystemExit(f"vim gave no results: {command}\n{screen}")
         vim.add_output(out.read_text(), "vim")
