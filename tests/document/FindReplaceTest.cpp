@@ -4,6 +4,7 @@
 #include "../views/ViewFixture.h"
 
 #include "FindDlg.h"
+#include "LongOperation.h"
 #include "Profile.h"
 #include "ResourceManager.h"
 #include "ReplaceDlg.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -688,6 +691,39 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         EXPECT_EQ(Text(), before) << c.name;
         run.reset();
     }
+}
+
+// A replace-all that runs long shows its progress in the message pane and
+// stops on Esc, the text then as it was.
+TEST_F(FindReplaceTest, ALongReplaceAllShowsProgressAndEscTakesItBack)
+{
+    Open();
+    ClearSettings();
+    CLongOperation::SetShowAfterMs(0);
+    const QByteArray text(3000, 'a');
+    Wrapper()->SetUtf8Text(text.constData());
+    CReplaceDlg *dlg = OpenReplace();
+    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("a"));
+    TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("b"));
+    QString during;
+    QTimer::singleShot(0, [&] { during = run->Frame()->MessageText(); });
+    Click(dlg, IDC_REPLACE_ALL);
+    EXPECT_TRUE(during.startsWith(QStringLiteral("正在替换… "))) << during.toStdString();
+    EXPECT_TRUE(during.endsWith(QStringLiteral("% (按 Esc 取消)"))) << during.toStdString();
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("已替换 3000 处"));
+    EXPECT_EQ(Text(), QByteArray(3000, 'b'));
+
+    PressInMainWindow(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Text(), text);
+    const int beeps = prompt.beeps;
+    // Pressed while it runs: the key waits in the queue until the work
+    // looks at its events.
+    QCoreApplication::postEvent(Editor(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Click(dlg, IDC_REPLACE_ALL);
+    EXPECT_EQ(Text(), text);
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("全部替换已取消，文本未改变"));
+    EXPECT_EQ(prompt.beeps, beeps);
+    CLongOperation::SetShowAfterMs(300);
 }
 
 TEST_F(FindReplaceTest, F3AfterReplaceAllUsesItsTextWithTheLastFindsOptions)
