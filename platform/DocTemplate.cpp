@@ -8,7 +8,6 @@
 #include "View.h"
 #include "WinApp.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 CSingleDocTemplate::CSingleDocTemplate(unsigned resourceId, const CRuntimeClass *docClass,
@@ -92,6 +91,7 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
         }
     } else {
         const bool wasModified = doc->IsModified();
+        const QString title = doc->GetTitle();
         if (!doc->OnOpenDocument(path)) {
             if (createdFrame) {
                 CloseAllDocuments();
@@ -107,7 +107,7 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
                 // the name in the title: Save still writes the text shown
                 // to the file named there.
                 doc->SetModifiedFlag(false);
-                restoreTitle(doc);
+                doc->SetTitle(title);
             }
             return nullptr;
         }
@@ -118,14 +118,6 @@ CDocument *CSingleDocTemplate::OpenDocumentFile(const QString &path, bool makeVi
     return doc;
 }
 
-void CSingleDocTemplate::restoreTitle(CDocument *doc)
-{
-    if (doc->GetPathName().isEmpty())
-        SetDefaultTitle(doc);
-    else
-        doc->SetTitle(QFileInfo(doc->GetPathName()).fileName());
-}
-
 bool CSingleDocTemplate::ReloadDocument()
 {
     CDocument *doc = m_pOnlyDoc.get();
@@ -133,11 +125,12 @@ bool CSingleDocTemplate::ReloadDocument()
         return false;
     const QString path = doc->GetPathName();
     const bool wasModified = doc->IsModified();
+    const QString title = doc->GetTitle();
     if (!doc->OnOpenDocument(path)) {
         // The views were not told of anything; the text they show stays,
         // with the flag that says whether it holds edits.
         doc->SetModifiedFlag(wasModified);
-        restoreTitle(doc);
+        doc->SetTitle(title);
         return false;
     }
     doc->SetPathName(path, false);

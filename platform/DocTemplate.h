@@ -40,9 +40,6 @@ public:
     void CloseAllDocuments();
 
 private:
-    // The title for the document's path name, or the start document's.
-    void restoreTitle(CDocument *doc);
-
     unsigned m_nIDResource;
     const CRuntimeClass *m_pDocClass;
     const CRuntimeClass *m_pFrameClass;

@@ -5,6 +5,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMimeData>
+
+#include <memory>
 
 namespace {
 // Before the base class is built: the component installs its own
@@ -39,21 +42,42 @@ static CFrameWnd *fileDropTarget(QWidget *widget, const QMimeData *data)
     return frame && frame->acceptDrops() && !CFrameWnd::DroppedFiles(data).isEmpty() ? frame : nullptr;
 }
 
+// The component takes any drag that carries addresses for addresses and
+// drops their text. A link from a browser carries its text as well, and
+// that text is what the user drops: the component is shown the text alone.
+static std::unique_ptr<QMimeData> textOf(const QMimeData *data)
+{
+    if (!data->hasUrls() || !data->hasText())
+        return nullptr;
+    auto text = std::make_unique<QMimeData>();
+    for (const QString &format : data->formats())
+        if (format != QLatin1String("text/uri-list"))
+            text->setData(format, data->data(format));
+    return text;
+}
+
 void CEditorWidget::dragEnterEvent(QDragEnterEvent *event)
 {
     if (fileDropTarget(this, event->mimeData()))
         event->acceptProposedAction();
     else
-        QsciScintillaBase::dragEnterEvent(event);
+        dragMoveEvent(event);
 }
 
 void CEditorWidget::dragMoveEvent(QDragMoveEvent *event)
 {
     // A file is no text: the caret does not follow it.
-    if (fileDropTarget(this, event->mimeData()))
+    if (fileDropTarget(this, event->mimeData())) {
         event->acceptProposedAction();
-    else
+    } else if (const auto text = textOf(event->mimeData())) {
+        QDragMoveEvent move(event->position().toPoint(), event->possibleActions(), text.get(), event->buttons(),
+                            event->modifiers());
+        QsciScintillaBase::dragMoveEvent(&move);
+        event->setDropAction(move.dropAction());
+        event->setAccepted(move.isAccepted());
+    } else {
         QsciScintillaBase::dragMoveEvent(event);
+    }
 }
 
 void CEditorWidget::dropEvent(QDropEvent *event)
@@ -61,7 +85,13 @@ void CEditorWidget::dropEvent(QDropEvent *event)
     if (CFrameWnd *frame = fileDropTarget(this, event->mimeData())) {
         if (frame->DropFiles(event->mimeData()))
             event->acceptProposedAction();
-        return;
+    } else if (const auto text = textOf(event->mimeData())) {
+        QDropEvent drop(event->position(), event->possibleActions(), text.get(), event->buttons(), event->modifiers());
+        drop.setDropAction(event->proposedAction());
+        QsciScintillaBase::dropEvent(&drop);
+        event->setDropAction(drop.dropAction());
+        event->setAccepted(drop.isAccepted());
+    } else {
+        QsciScintillaBase::dropEvent(event);
     }
-    QsciScintillaBase::dropEvent(event);
 }

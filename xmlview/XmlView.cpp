@@ -107,6 +107,7 @@ void CXmlView::OnInitialUpdate()
         if (m_pBanner)
             m_pBanner->SetVisibility(CMarkupVisibility::Hidden);
     } else {
+        m_bShowBanner = true;
         m_bNoText = true;
         m_wndEditor.setEnabled(false);
         m_wndEditor.hide();

@@ -1,0 +1,135 @@
+// Printing from the command line and print setup: a real print into PDF
+// files (the stand-in user's printers), read back with poppler's tools.
+#include "AppHarness.h"
+#include "MainFrame.h"
+#include "QuorvelDoc.h"
+#include "TestFiles.h"
+#include "TestPrompt.h"
+#include "resource.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text a PDF file holds.
+QString pdfText(const QString &file)
+{
+    return run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+}
+
+// "595 x 420" for an A5 page lying on its side.
+QString pdfPageSize(const QString &file)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
+    if (!m.hasMatch())
+        return info;
+    return QStringLiteral("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override { prompt.printFolder = folder.path(); }
+    QTemporaryDir folder;
+    CTestPrompt prompt;
+    const QString file = FixturePath(QStringLiteral("Settings.xml.plist"));
+};
+} // namespace
+
+TEST_F(PrintTest, PrintSwitchPrintsTheFileToTheDefaultPrinterWithoutTheWindow)
+{
+    for (const QString &option : {QStringLiteral("-p"), QStringLiteral("/p"), QStringLiteral("-print")}) {
+        prompt.printed.clear();
+        CAppHarness start({option, file});
+        EXPECT_FALSE(start.started) << option.toStdString();  // the program ends after printing
+        EXPECT_EQ(start.app->m_nExitCode, 0) << option.toStdString();
+        ASSERT_NE(start.Frame(), nullptr);
+        EXPECT_FALSE(start.Frame()->isVisible());
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+        ASSERT_EQ(prompt.printed.size(), 1);
+        const QString text = pdfText(prompt.printed[0]);
+        EXPECT_TRUE(text.contains(QStringLiteral("<key>Version</key>"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<integer>102</integer>")));
+    }
+}
+
+TEST_F(PrintTest, PrintToSwitchUsesTheNamedPrinter)
+{
+    prompt.printerNames = {QStringLiteral("Office PDF")};
+    CAppHarness start({QStringLiteral("-pt"), file, QStringLiteral("Office PDF"), QStringLiteral("driver"), QStringLiteral("port")});
+    EXPECT_EQ(start.app->m_nExitCode, 0);
+    ASSERT_EQ(prompt.printed.size(), 1);
+    EXPECT_TRUE(pdfText(prompt.printed[0]).contains(QStringLiteral("<key>Version</key>")));
+}
+
+TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        bool defaultPrinter;
+        QString message;
+    };
+    const QString missing = folder.filePath(QStringLiteral("missing.plist"));
+    const Case cases[] = {
+        {"no such printer", {QStringLiteral("-pt"), file, QStringLiteral("Nowhere")}, true, QStringLiteral("找不到打印机“Nowhere”。")},
+        {"no printer at all", {QStringLiteral("-p"), file}, false, QStringLiteral("没有可用的打印机。")},
+        {"file not opened", {QStringLiteral("-p"), missing}, true, QStringLiteral("Error creating dictionary from given plist file.")},
+        {"not a list", {QStringLiteral("-p"), FixturePath(QStringLiteral("NotAPlist.plist"))}, true, {}},
+        {"no file", {QStringLiteral("-p")}, true, QStringLiteral("没有指定要打印的文件。")},
+    };
+    for (const Case &c : cases) {
+        CTestPrompt user;
+        user.printFolder = c.defaultPrinter ? folder.path() : QString();
+        CAppHarness start(c.arguments);
+        EXPECT_FALSE(start.started) << c.name;
+        EXPECT_NE(start.app->m_nExitCode, 0) << c.name;
+        EXPECT_TRUE(user.printed.isEmpty()) << c.name;
+        ASSERT_EQ(user.messages.size(), 1u) << c.name;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(user.messages[0].text, c.message) << c.name;
+        }
+        EXPECT_TRUE(!start.Frame() || !start.Frame()->isVisible()) << c.name;
+    }
+}
+
+TEST_F(PrintTest, PrintSetupChoosesThePageOfEveryLaterPrint)
+{
+    CAppHarness start({file});
+    ASSERT_TRUE(start.started);
+    EXPECT_TRUE(start.IsEnabled(ID_FILE_PRINT_SETUP));
+
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_SETUP));
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT));
+    ASSERT_EQ(prompt.printed.size(), 1);
+    const QString before = pdfPageSize(prompt.printed[0]);
+
+    prompt.pageLayout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                    QPageLayout::Millimeter);
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(prompt.dialogTitles.count(QStringLiteral("page setup")), 2);
+    prompt.pageLayout.reset();
+
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT));
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_PREVIEW));
+    ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_DIRECT));
+    ASSERT_EQ(prompt.printed.size(), 4);
+    EXPECT_NE(before, QStringLiteral("595 x 420"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(pdfPageSize(prompt.printed[i]), QStringLiteral("595 x 420")) << i;
+    EXPECT_TRUE(pdfText(prompt.printed[1]).contains(QStringLiteral("<key>Version</key>")));
+}
