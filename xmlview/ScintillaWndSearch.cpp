@@ -170,13 +170,15 @@ private:
         return Span{start, start + static_cast<long>(match->length)};
     }
 
-    // The matches that start in the overlap bytes before the gap.
+    // The matches that start in the overlap bytes before the gap, each as
+    // long as a match can be.
     std::optional<Span> AroundGap(const CTextPattern &pattern, long gap, long overlap, long to, bool forward) const
     {
         if (overlap <= 0)
             return std::nullopt;
         const long from = gap - overlap;
-        const std::string bytes = Copy(from, std::min(to, gap + overlap));
+        const long longest = static_cast<long>(pattern.MaxMatchLength());
+        const std::string bytes = Copy(from, std::min(to, gap + longest - 1));
         const CTextPattern::Accept accept = [this, from, overlap](std::size_t offset, std::size_t length) {
             return static_cast<long>(offset) < overlap
                    && IsWord(from + static_cast<long>(offset), from + static_cast<long>(offset + length));

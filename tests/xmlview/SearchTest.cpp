@@ -210,38 +210,46 @@ TEST_F(Search, HitLeavesTheKeyboardFocusWhereItWas)
 }
 
 // The component keeps its text in two runs with a gap where the last edit
-// was; a match may lie before, after or across it.
+// was; a match may lie before, after or across it, and the search may start
+// right before it.
 TEST_F(Search, MatchesAroundTheBuffersGapAreFound)
 {
     const struct {
-        long gap;      // where the deleted byte was: the gap
+        const char *text;
+        long gap;
+        long caret;  // where the forward search starts
         int flags;
         const char *find;
+        long start, end;
     } cases[] = {
-        {5, 0, "needle"},          // inside the match
-        {5, kMatchCase, "needle"},
-        {5, kWholeWord, "NEEDLE"},
-        {3, 0, "needle"},          // at its start
-        {9, 0, "needle"},          // at its end
-        {1, 0, "NEEDLE"},          // before it
-        {11, kMatchCase, "needle"}, // after it
-        {6, 0, "NÉEDLE"},          // inside, folding two-byte letters
+        {"ab needle cd", 5, 0, 0, "needle", 3, 9},           // inside the match
+        {"ab needle cd", 5, 0, kMatchCase, "needle", 3, 9},
+        {"ab needle cd", 5, 0, kWholeWord, "NEEDLE", 3, 9},
+        {"ab needle cd", 3, 0, 0, "needle", 3, 9},           // at its start
+        {"ab needle cd", 9, 0, 0, "needle", 3, 9},           // at its end
+        {"ab needle cd", 1, 0, 0, "NEEDLE", 3, 9},           // before it
+        {"ab needle cd", 11, 0, kMatchCase, "needle", 3, 9}, // after it
+        {"ab néedle cd", 6, 0, 0, "NÉEDLE", 3, 10},          // folding two-byte letters
+        // The search starts one byte before the gap, the match runs on.
+        {"ab needle cd", 4, 3, 0, "needle", 3, 9},
+        {"ab needle cd", 4, 3, kMatchCase, "needle", 3, 9},
+        {"needle cd", 1, 0, 0, "NEEDLE", 0, 6},
+        {"needle cd", 1, 0, kMatchCase, "needle", 0, 6},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.gap) + " / " + c.find);
-        const bool accented = std::string(c.find) == "NÉEDLE";
-        Load(accented ? "ab néedle cd" : "ab needle cd");
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.gap) + " / " + c.find);
+        Load(c.text);
         GapAt(c.gap);
         ASSERT_EQ(Raw(Sci::SCI_GETGAPPOSITION), c.gap);
         m_wnd.SetFindFlags(c.flags);
-        const long end = accented ? 10 : 9;
+        m_wnd.MoveCaret(c.caret);
         ASSERT_TRUE(m_wnd.FindForward(c.find));
-        EXPECT_EQ(Anchor(), 3);
-        EXPECT_EQ(Caret(), end);
+        EXPECT_EQ(Anchor(), c.start);
+        EXPECT_EQ(Caret(), c.end);
         m_wnd.MoveCaret(Raw(Sci::SCI_GETLENGTH));
         ASSERT_TRUE(m_wnd.FindBackward(c.find));
-        EXPECT_EQ(Anchor(), 3);
-        EXPECT_EQ(Caret(), end);
+        EXPECT_EQ(Anchor(), c.start);
+        EXPECT_EQ(Caret(), c.end);
         // Searching reads the text where it lies: the gap stays.
         EXPECT_EQ(Raw(Sci::SCI_GETGAPPOSITION), c.gap);
     }
