@@ -280,7 +280,7 @@ TEST_F(Search, AgreesWithAPlainReadingOfTheFoldedText)
 {
     const std::vector<std::string> alphabet{"a", "A", "b", "ä", "Ä", "ς", "Σ", "σ", "中", "\n", " "};
     std::mt19937 random(20240611);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::string text;
         const int length = 20 + static_cast<int>(random() % 60);
         for (int i = 0; i < length; ++i)
@@ -332,7 +332,8 @@ TEST_F(Search, AgreesWithAPlainReadingOfTheFoldedText)
 
         Load(text.c_str());
         // The gap anywhere, inside a character too.
-        GapAt(static_cast<long>(random() % text.size()));
+        const long gap = static_cast<long>(random() % text.size());
+        GapAt(gap);
         ASSERT_EQ(Text(), text);
 
         m_wnd.SetFindFlags(matchCase ? kMatchCase : 0);
@@ -340,6 +341,21 @@ TEST_F(Search, AgreesWithAPlainReadingOfTheFoldedText)
         EXPECT_EQ(Steps(m_wnd, find.c_str(), true), expected);
         m_wnd.MoveCaret(static_cast<long>(text.size()));
         EXPECT_EQ(Steps(m_wnd, find.c_str(), false), expectedBack);
+
+        // From a character just before the gap.
+        const long from = Raw(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(gap));
+        long next = -1;
+        if (matchCase) {
+            const std::size_t at = text.find(find, static_cast<std::size_t>(from));
+            next = at == std::string::npos ? -1 : static_cast<long>(at);
+        } else {
+            for (std::size_t i = 0; i + f.folded.size() <= t.folded.size() && next < 0; ++i)
+                if (t.offsets[i] >= from
+                    && std::equal(f.folded.begin(), f.folded.end(), t.folded.begin() + static_cast<long>(i)))
+                    next = t.offsets[i];
+        }
+        m_wnd.MoveCaret(from);
+        EXPECT_EQ(m_wnd.FindForward(find.c_str()) ? m_wnd.SelectionStart() : -1, next) << "from " << from;
     }
 }
 
