@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QString dataHome()
@@ -100,6 +102,14 @@ bool bindDefault(const QString &mimeType, const QString &desktopId, bool remove)
         if (bound.value(0) != desktopId)
             return true;
         lines.removeAt(entryAt);
+        // A section, or a whole file, that only held our line goes with it.
+        bool sectionEmpty = sectionAt >= 0;
+        for (int i = sectionAt + 1; sectionEmpty && i < lines.size() && !lines[i].trimmed().startsWith(QLatin1Char('[')); ++i)
+            sectionEmpty = lines[i].trimmed().isEmpty();
+        if (sectionEmpty)
+            lines.removeAt(sectionAt);
+        if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); }))
+            return !QFileInfo::exists(path) || QFile::remove(path);
     } else if (entryAt >= 0) {
         // Another program is the default: leave it so.
         const QStringList bound = lines[entryAt].trimmed().mid(prefix.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -115,6 +125,72 @@ bool bindDefault(const QString &mimeType, const QString &desktopId, bool remove)
     }
     bool changed = false;
     return writeIfChanged(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &changed);
+}
+
+// The MIME types other than ownType whose globs, in the shared database of
+// any data folder, claim glob ("*.plist").
+QStringList otherTypesClaiming(const QString &glob, const QString &ownType)
+{
+    QStringList types;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        QFile globs(dir + QStringLiteral("/mime/globs2"));
+        if (!globs.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        // Lines of "weight:type:glob[:flags]"; a glob without the
+        // case-sensitive flag matches in any case.
+        while (!globs.atEnd()) {
+            const QString line = QString::fromUtf8(globs.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList fields = line.split(QLatin1Char(':'));
+            if (fields.size() < 3 || fields[1] == ownType || types.contains(fields[1]))
+                continue;
+            const bool caseSensitive = fields.size() > 3 && fields[3].split(QLatin1Char(',')).contains(QLatin1String("cs"));
+            if (fields[2].compare(glob, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+                types << fields[1];
+        }
+    }
+    return types;
+}
+
+// What update-mime-database and update-desktop-database generate in a data
+// folder: once no source is left there, these are left over from us alone.
+const char *const kMimeDatabaseFiles[] = {"XMLnamespaces", "aliases", "generic-icons", "globs", "globs2", "icons",
+                                          "magic", "mime.cache", "subclasses", "treemagic", "types", "version"};
+
+// Rebuilds the user's MIME database, or removes it when our package was
+// its only source.
+void refreshMimeDatabase()
+{
+    const QString mime = dataHome() + QStringLiteral("/mime");
+    QDir packages(mime + QStringLiteral("/packages"));
+    if (!packages.isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        runQuietly(QStringLiteral("update-mime-database"), {mime});
+        return;
+    }
+    QDir database(mime);
+    for (const char *name : kMimeDatabaseFiles)
+        database.remove(QLatin1String(name));
+    // One folder per media type, each holding a generated file per type.
+    for (const QString &media : database.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir folder(database.filePath(media));
+        for (const QString &file : folder.entryList({QStringLiteral("*.xml")}, QDir::Files))
+            folder.remove(file);
+        database.rmdir(media);
+    }
+    database.rmdir(mime);
+}
+
+void refreshDesktopDatabase()
+{
+    const QString applications = dataHome() + QStringLiteral("/applications");
+    QDir folder(applications);
+    if (!folder.entryList({QStringLiteral("*.desktop")}, QDir::Files).isEmpty()) {
+        runQuietly(QStringLiteral("update-desktop-database"), {applications});
+        return;
+    }
+    folder.remove(QStringLiteral("mimeinfo.cache"));
+    folder.rmdir(applications);
 }
 
 } // namespace
@@ -154,16 +230,23 @@ bool RegisterShellFileType(const CShellFileType &type)
     // the user's folders would only shadow the packaged entry and outlive it.
     if (ShellFileTypeInstalledSystemWide(type))
         return true;
+    // The extension becomes ours only where no other installed type claims
+    // it; the program is then offered for that type instead of taking it.
+    const QString glob = QLatin1Char('*') + type.extension;
+    const QStringList claimedBy = otherTypesClaiming(glob, type.mimeType);
+    const QString globElement =
+        claimedBy.isEmpty() ? QStringLiteral("    <glob pattern=\"%1\"/>\n").arg(xmlEscape(glob)) : QString();
     const QByteArray mime =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                        "  <mime-type type=\"%1\">\n"
                        "    <comment>%2</comment>\n"
-                       "    <glob pattern=\"*%3\"/>\n"
+                       "%3"
                        "  </mime-type>\n"
                        "</mime-info>\n")
-            .arg(xmlEscape(type.mimeType), xmlEscape(type.description), xmlEscape(type.extension))
+            .arg(xmlEscape(type.mimeType), xmlEscape(type.description), globElement)
             .toUtf8();
+    const QString mimeTypes = (QStringList{type.mimeType} + claimedBy).join(QLatin1Char(';'));
     const QByteArray desktop = QStringLiteral("[Desktop Entry]\n"
                                               "Type=Application\n"
                                               "Name=%1\n"
@@ -172,7 +255,7 @@ bool RegisterShellFileType(const CShellFileType &type)
                                               "MimeType=%4;\n"
                                               "Terminal=false\n"
                                               "Categories=Utility;TextEditor;\n")
-                                   .arg(type.appName, type.description, execQuote(type.executable), type.mimeType)
+                                   .arg(type.appName, type.description, execQuote(type.executable), mimeTypes)
                                    .toUtf8();
     bool mimeChanged = false, desktopChanged = false;
     bool ok = writeIfChanged(ShellMimePackagePath(type), mime, &mimeChanged);
@@ -193,7 +276,7 @@ bool UnregisterShellFileType(const CShellFileType &type)
         if (QFileInfo::exists(path) && !QFile::remove(path))
             ok = false;
     ok = bindDefault(type.mimeType, type.desktopId, true) && ok;
-    runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")});
-    runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")});
+    refreshMimeDatabase();
+    refreshDesktopDatabase();
     return ok;
 }

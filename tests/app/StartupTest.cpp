@@ -13,12 +13,17 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 TEST(Startup, WithoutArgumentsShowsTheStartDocument)
 {
@@ -215,4 +220,110 @@ TEST(Startup, DroppedFilesOpenInTurnAfterTheSavePrompt)
     EXPECT_EQ(prompt.messages[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     EXPECT_EQ(run.Doc()->GetPathName(), FixturePath(QStringLiteral("Settings.binary.plist")));
     EXPECT_EQ(run.Doc()->m_nFormat, 200);
+}
+
+namespace {
+// Every file under the user's data and config folders with its contents,
+// less the program's own settings.
+std::map<QString, QByteArray> UserFolders()
+{
+    std::map<QString, QByteArray> files;
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const QString root = qEnvironmentVariable(variable);
+        QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(QStringLiteral("/Marbrook")))
+                files[path] = it.fileInfo().isDir() ? QByteArray("<folder>") : ReadFileBytes(path);
+        }
+    }
+    return files;
+}
+
+// Points the system's data folders somewhere else for one test.
+struct SystemDataFolders {
+    explicit SystemDataFolders(const QString &dirs) : saved(qgetenv("XDG_DATA_DIRS")), had(qEnvironmentVariableIsSet("XDG_DATA_DIRS"))
+    {
+        qputenv("XDG_DATA_DIRS", dirs.toLocal8Bit());
+    }
+    ~SystemDataFolders()
+    {
+        if (had)
+            qputenv("XDG_DATA_DIRS", saved);
+        else
+            qunsetenv("XDG_DATA_DIRS");
+    }
+    QByteArray saved;
+    bool had;
+};
+} // namespace
+
+TEST(Startup, TheExtensionIsBoundOnlyWhereNoOtherInstalledTypeClaimsIt)
+{
+    CTestPrompt prompt;
+    QTemporaryDir system;
+    ASSERT_TRUE(QDir().mkpath(system.filePath(QStringLiteral("mime"))));
+    CShellFileType type;
+    type.mimeType = QStringLiteral("application/x-propertylist");
+    type.desktopId = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+    struct Case {
+        const char *name;
+        QByteArray globs;
+        bool bound;
+        QByteArray mimeTypes;
+    };
+    const Case cases[] = {
+        {"claimed by another type", "50:application/x-other-plist:*.PLIST\n", false,
+         "MimeType=application/x-propertylist;application/x-other-plist;"},
+        {"claimed by none", "50:text/plain:*.txt\n50:application/x-propertylist:*.plist\n", true,
+         "MimeType=application/x-propertylist;"},
+        {"case-sensitive claim of another case", "50:application/x-other-plist:*.PLIST:cs\n", true,
+         "MimeType=application/x-propertylist;"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WriteFileBytes(system.filePath(QStringLiteral("mime/globs2")), "# comment\n" + c.globs));
+        SystemDataFolders folders(system.path());
+        { CAppHarness run; ASSERT_TRUE(run.started) << c.name; }
+        EXPECT_EQ(ReadFileBytes(ShellMimePackagePath(type)).contains("<glob pattern=\"*.plist\"/>"), c.bound) << c.name;
+        EXPECT_TRUE(ReadFileBytes(ShellDesktopEntryPath(type)).contains(c.mimeTypes)) << c.name;
+        EXPECT_TRUE(ReadFileBytes(ShellDesktopEntryPath(type)).contains("Exec=")) << c.name;
+    }
+}
+
+TEST(Startup, UnregisterRemovesExactlyWhatRegistrationWrote)
+{
+    CTestPrompt prompt;
+    QTemporaryDir system;
+    SystemDataFolders folders(system.path());  // nothing installed system-wide
+    QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();  // earlier starts of this test program
+    // What the user had before: other defaults and another program's type.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ShellMimeAppsPath()).absolutePath()));
+    ASSERT_TRUE(WriteFileBytes(ShellMimeAppsPath(), "[Added Associations]\ntext/plain=other.desktop;\n"));
+    const auto before = UserFolders();
+
+    { CAppHarness run; ASSERT_TRUE(run.started); }
+    EXPECT_NE(UserFolders(), before);
+    CAppHarness unregister({QStringLiteral("--unregister")});
+    EXPECT_EQ(unregister.app->m_nExitCode, 0);
+    const auto after = UserFolders();
+    QStringList left, gone;
+    for (const auto &[path, bytes] : after)
+        if (!before.count(path) || before.at(path) != bytes)
+            left << path;
+    for (const auto &[path, bytes] : before)
+        if (!after.count(path))
+            gone << path;
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_TRUE(gone.isEmpty()) << gone.join(' ').toStdString();
+
+    // With another package of the user's there, its database stays built.
+    const QString other = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mime/packages/other.xml");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    ASSERT_TRUE(WriteFileBytes(other, "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+                                      "<mime-type type=\"text/x-other\"><glob pattern=\"*.other\"/></mime-type></mime-info>\n"));
+    { CAppHarness run; ASSERT_TRUE(run.started); }
+    CAppHarness again({QStringLiteral("--unregister")});
+    const QByteArray globs = ReadFileBytes(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mime/globs2"));
+    EXPECT_TRUE(globs.contains("text/x-other:*.other")) << globs.toStdString();
+    EXPECT_FALSE(globs.contains("propertylist"));
 }
