@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
