@@ -176,6 +176,15 @@ void CViewportStyler::Reset()
     m_nBulkFrom = -1;
     m_nChangesSincePaint = 0;
     m_styled.assign(size_t(lineCount()), 0);
+    m_nLastStyled = -1;
+}
+
+void CViewportStyler::unstyleFrom(long line)
+{
+    line = std::clamp(line, 0L, long(m_styled.size()));
+    if (line <= m_nLastStyled)
+        std::fill(m_styled.begin() + line, m_styled.begin() + m_nLastStyled + 1, 0);
+    m_nLastStyled = std::min(m_nLastStyled, line - 1);
 }
 
 void CViewportStyler::onModified(int position, int type, int)
@@ -206,9 +215,9 @@ void CViewportStyler::applyPendingChange()
 {
     const long lines = lineCount();
     if (m_nBulkFrom >= 0) {
+        unstyleFrom(m_nBulkFrom);
         m_styled.resize(size_t(lines), 0);
-        const long from = std::min(m_nBulkFrom, lines);
-        std::fill(m_styled.begin() + from, m_styled.end(), 0);
+        m_nLastStyled = std::min(m_nLastStyled, lines - 1);
         m_nBulkFrom = -1;
         m_bPending = false;
         return;
@@ -225,10 +234,16 @@ void CViewportStyler::applyPendingChange()
         Reset();
         return;
     }
-    if (delta > 0)
+    // Below the last styled line every entry is 0: lines coming or going
+    // there change only the count.
+    if (line >= m_nLastStyled)
+        m_styled.resize(size_t(lines), 0);
+    else if (delta > 0)
         m_styled.insert(m_styled.begin() + line + 1, size_t(delta), 0);
     else if (delta < 0)
         m_styled.erase(m_styled.begin() + line + 1, m_styled.begin() + line + 1 - delta);
+    if (m_nLastStyled > line)
+        m_nLastStyled = std::max(line, m_nLastStyled + delta);
     m_styled[size_t(line)] = 0;
     // Lines came or went: the line after them keeps a state that the lines
     // above no longer hand it, so it is checked again too.
@@ -246,10 +261,12 @@ void CViewportStyler::forgetBeyondFirstGap(long line)
     // change may have altered (a comment opened and not closed), and
     // nothing would check them before they are shown: they are styled
     // again when shown, from a state found afresh.
-    const auto from = m_styled.begin() + std::min(long(m_styled.size()), line + 1);
-    const auto gap = std::find(from, m_styled.end(), 0);
-    const auto beyond = std::find(gap, m_styled.end(), 1);
-    std::fill(beyond, m_styled.end(), 0);
+    if (line + 1 > m_nLastStyled)
+        return;
+    const auto last = m_styled.begin() + m_nLastStyled + 1;
+    const auto gap = std::find(m_styled.begin() + line + 1, last, 0);
+    const auto beyond = std::find(gap, last, 1);
+    unstyleFrom(long(beyond - m_styled.begin()));
 }
 
 void CViewportStyler::checkEndStyled()
@@ -266,8 +283,7 @@ void CViewportStyler::checkEndStyled()
     m_nFirstChange = -1;
     if (endStyled == expected)
         return;
-    const long from = send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(endStyled, expected)));
-    std::fill(m_styled.begin() + std::min(from, long(m_styled.size())), m_styled.end(), 0);
+    unstyleFrom(send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(endStyled, expected))));
 }
 
 bool CViewportStyler::IsStyled(long line)
@@ -414,6 +430,7 @@ void CViewportStyler::noteStyled(long from, long end)
         return;
     const long next = end >= length ? lines : send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
     std::fill(m_styled.begin() + from, m_styled.begin() + next, 1);
+    m_nLastStyled = std::max(m_nLastStyled, next - 1);
     if (next >= lines || !m_styled[size_t(next)])
         return;
     // The next line was styled from the state this line handed it then; if
@@ -422,7 +439,7 @@ void CViewportStyler::noteStyled(long from, long end)
     const bool same = index >= 0 && index < long(m_captured.size()) && m_captured[size_t(index)] == lineEnd(next - 1);
     if (same)
         return;
-    std::fill(m_styled.begin() + next, m_styled.end(), 0);
+    unstyleFrom(next);
     const long lastShown = send(Sci::SCI_DOCLINEFROMVISIBLE,
                                 static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE) + send(Sci::SCI_LINESONSCREEN)));
     if (next <= lastShown)

@@ -52,6 +52,8 @@ private:
     void applyPendingChange();
     void checkEndStyled();
     void forgetBeyondFirstGap(long line);
+    // Every line from line on counts as unstyled.
+    void unstyleFrom(long line);
     long lineCount() const;
     long lineStart(long line) const;
     LineEnd lineEnd(long line) const;
@@ -70,6 +72,9 @@ private:
 
     QsciScintillaBase *m_pEditor;
     std::vector<uint8_t> m_styled;  // per line: 1 once styled as a full styling would
+    // No line below this one is styled (-1: none is): what is looked
+    // through on every change stays as short as what is styled.
+    long m_nLastStyled = -1;
     // The change announced last, applied once it has happened.
     bool m_bPending = false;
     long m_nPendingLine = 0;
