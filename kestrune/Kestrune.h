@@ -31,6 +31,16 @@
  * fraction of a second is added, so a date that the fraction rounds into
  * the year 10000 (9999-12-31T23:59:59.99999999Z) is refused, not moved.
  *
+ * Threads. The runtime keeps no state of its own between calls: no caches,
+ * no globals that a call changes. Any function may be called from any
+ * thread while other threads call any function, as long as no object is
+ * changed by one thread while another uses it; only streams change (open,
+ * write, close), so a stream belongs to one thread at a time. Lists, strings,
+ * data and URLs never change once made, so they may be read from several
+ * threads at once, and their reference counts are atomic, so any thread may
+ * release them. The one process-wide input is the current directory, which
+ * KsURLCreateWithFileSystemPath reads for a relative path.
+ *
  * Limits. Containers nest at most KS_MAX_DEPTH levels; deeper input is an
  * error, never a stack overflow. A list whose XML text would be more than
  * 64 times the size of its input plus 16 MiB is refused by both readers,
@@ -196,6 +206,20 @@ KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
  * recovery copy that holds its old bytes. */
 KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream,
                                            int32_t format, KsStringRef *error);
+
+/* --- beside the 18 -------------------------------------------------------- */
+
+/* Writes count bytes, exactly as given, to an open write stream: a text the
+ * caller has already had this runtime accept keeps its comments, layout and
+ * entities as typed. The bytes are not looked at. Everything else is as for
+ * KsPropertyListWriteToStream: the target is replaced only once all of the
+ * bytes are on the disk, the result is count, or a negative number for a
+ * stream that is not open, a negative count, bytes missing for a positive
+ * count or an I/O error (the stream then discards its output), and error,
+ * which may be NULL, receives NULL or a message the same way. A stream takes
+ * one write, of this kind or the other. */
+KS_API int32_t KsWriteStreamWriteBytes(KsWriteStreamRef stream, const uint8_t *bytes, int32_t count,
+                                       KsStringRef *error);
 
 /* --- every object -------------------------------------------------------- */
 

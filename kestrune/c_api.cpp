@@ -1,5 +1,6 @@
-// The 18 exported functions. Each one catches everything, so no exception
-// crosses into the C caller; running out of memory reads as a failure.
+// The exported functions: the 18 and those beside them. Each one catches
+// everything, so no exception crosses into the C caller; running out of
+// memory reads as a failure.
 #include "Kestrune.h"
 
 #include <climits>
@@ -356,6 +357,32 @@ const uint8_t *KsDataGetBytePtr(KsDataRef data)
     if (!valueOf(data, n) || n.type != Type::Data)
         return nullptr;
     return reinterpret_cast<const uint8_t *>(n.bytes);
+}
+
+int32_t KsWriteStreamWriteBytes(KsWriteStreamRef stream, const uint8_t *bytes, int32_t count, KsStringRef *error)
+{
+    auto *s = as<WriteStreamObject>(stream, KsKind::WriteStream);
+    try {
+        if (s == nullptr || !s->file.isOpen()) {
+            setError(error, "The stream is not open for writing.");
+            return -1;
+        }
+        if (count < 0 || (count > 0 && bytes == nullptr)) {
+            setError(error, "No bytes to write were given.");
+            return -1;
+        }
+        std::string message;
+        if (!s->file.write(reinterpret_cast<const char *>(bytes), size_t(count), message)) {
+            setError(error, std::move(message));
+            return -1;
+        }
+        if (error != nullptr)
+            *error = nullptr;
+        return count;
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return -1;
+    }
 }
 
 void KsRelease(KsRef object)

@@ -393,3 +393,91 @@ TEST(AtomicWrite, ADeviceIsWrittenToNotReplaced)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes given to the stream, as a text the caller has already checked.
+int32_t writeBytes(const std::string &target, std::string_view bytes, KsStringRef *error = nullptr)
+{
+    Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+    if (!KsWriteStreamOpen(stream.get()))
+        return -100;
+    const int32_t n = KsWriteStreamWriteBytes(stream.get(), reinterpret_cast<const uint8_t *>(bytes.data()),
+                                              int32_t(bytes.size()), error);
+    KsWriteStreamClose(stream.get());
+    return n;
+}
+
+TEST(GivenBytes, AreWrittenExactlyAndOnlyWhenTheStreamCloses)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist");
+    spit(target, "old bytes");
+    const std::string text = "<?xml version=\"1.0\"?>\n<!-- the user's own note -->\n<plist><dict>\n"
+                             "  <key>b</key><string>&#x41;</string>\n  <key>a</key><true/>\n</dict></plist>";
+    Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+    ASSERT_TRUE(KsWriteStreamOpen(stream.get()));
+    KsStringRef error = nullptr;
+    EXPECT_EQ(KsWriteStreamWriteBytes(stream.get(), reinterpret_cast<const uint8_t *>(text.data()),
+                                      int32_t(text.size()), &error),
+              int32_t(text.size()));
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(slurp(target), "old bytes") << "the target is untouched until the stream closes";
+    KsWriteStreamClose(stream.get());
+    EXPECT_EQ(slurp(target), text);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"}) << "no temporary file is left";
+
+    EXPECT_EQ(writeBytes(target, ""), 0);
+    EXPECT_EQ(slurp(target), "") << "no bytes make an empty file";
+}
+
+TEST(GivenBytes, RefuseWhatCannotBeWrittenAndTouchNothing)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist");
+    spit(target, "old bytes");
+    const uint8_t byte = 'x';
+    Owned closed(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+    struct Case {
+        KsWriteStreamRef stream;
+        const uint8_t *bytes;
+        int32_t count;
+    };
+    Owned open(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+    ASSERT_TRUE(KsWriteStreamOpen(open.get()));
+    Owned notAStream = makeString(target);
+    for (const Case &c : {Case{closed.get(), &byte, 1}, Case{nullptr, &byte, 1}, Case{notAStream.get(), &byte, 1},
+                          Case{open.get(), &byte, -1}, Case{open.get(), nullptr, 1}}) {
+        KsStringRef error = nullptr;
+        EXPECT_LT(KsWriteStreamWriteBytes(c.stream, c.bytes, c.count, &error), 0);
+        EXPECT_NE(error, nullptr) << "a refusal says why";
+        KsRelease(error);
+        EXPECT_LT(KsWriteStreamWriteBytes(c.stream, c.bytes, c.count, nullptr), 0);
+    }
+    KsWriteStreamClose(open.get());
+    EXPECT_EQ(slurp(target), "old bytes");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
+}
+
+TEST(GivenBytes, AFailedWriteSaysSoAndLeavesTheOldBytes)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist");
+    spit(target, "old bytes");
+    const std::string text(64 * 1024, 'x');
+    int code = inChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KsStringRef error = nullptr;
+        const int32_t n = writeBytes(target, text, &error);
+        const bool explained = error != nullptr && textOf(error) != "<no text>";
+        KsRelease(error);
+        return n < 0 && explained ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "the write must report the failure with a reason";
+    EXPECT_EQ(slurp(target), "old bytes");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
+}
+
+}  // namespace
