@@ -1,32 +1,38 @@
 #include "CustomizeSheet.h"
 
+#include "CustomizeMode.h"
 #include "FrameWnd.h"
 #include "ResourceManager.h"
+#include "resource.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <set>
 
 namespace {
 
-constexpr unsigned IDS_NEW_MENU = 9162;
-constexpr unsigned IDS_ALL_COMMANDS = 9169;
-constexpr unsigned IDS_BUILTIN_MENUS = 9174;
+using Control = CCommandBars::Control;
 
 // A menu caption as a list shows it: no mnemonic marks, no key text.
 QString plainCaption(const QString &caption)
 {
     QString text = caption.section(QLatin1Char('\t'), 0, 0);
     text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text;
@@ -38,7 +44,7 @@ void collectCommands(const CMenuEntry &popup, std::vector<CCustomizeSheet::Item>
         if (entry.popup)
             collectCommands(entry, items);
         else if (!entry.separator)
-            items.push_back({{CCommandBars::Button::Command, entry.id}, plainCaption(entry.caption)});
+            items.push_back({{Control::Command, entry.id, {}, {}}, plainCaption(entry.caption)});
     }
 }
 
@@ -49,46 +55,207 @@ QListWidgetItem *addItem(QListWidget *list, const QString &text, const QVariant 
     return item;
 }
 
+QPushButton *button(unsigned textId, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(LoadResString(textId), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLabel *label(unsigned textId, QWidget *parent)
+{
+    return new QLabel(LoadResString(textId), parent);
+}
+
 } // namespace
 
-CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars, unsigned toolBarId)
-    : QDialog(frame), m_pFrame(frame), m_pBars(bars), m_nToolBarId(toolBarId)
+CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
+    : QDialog(frame), m_pFrame(frame), m_pBars(bars)
 {
     setObjectName(QStringLiteral("CustomizeSheet"));
-    setWindowTitle(QStringLiteral("自定义"));
+    setWindowTitle(LoadResString(IDS_CUSTOMIZE_CAPTION));
     if (const CMenuEntry *menu = bars->GetMenuResource()) {
         Category all{LoadResString(IDS_ALL_COMMANDS), {}};
         Category menus{LoadResString(IDS_BUILTIN_MENUS), {}};
         std::set<unsigned> seen;
-        unsigned position = 0;
         for (const CMenuEntry &entry : menu->items) {
             if (!entry.popup)
                 continue;
             Category category{plainCaption(entry.caption), {}};
             collectCommands(entry, category.items);
             for (const Item &item : category.items)
-                if (seen.insert(item.button.id).second)
+                if (seen.insert(item.control.id).second)
                     all.items.push_back(item);
-            menus.items.push_back({{CCommandBars::Button::MenuPopup, position++}, category.name});
             m_keyCategories.push_back(category);
             m_commandCategories.push_back(std::move(category));
         }
+        // A built-in menu is dropped as a copy of the resource's, which the
+        // user may then change without touching the menu bar's.
+        for (const Control &popup : bars->ResourcePopups())
+            menus.items.push_back({popup, plainCaption(popup.caption)});
         m_commandCategories.push_back(std::move(all));
         m_commandCategories.push_back(std::move(menus));
-        m_commandCategories.push_back(
-            {LoadResString(IDS_NEW_MENU), {{{CCommandBars::Button::NewPopup, 0}, LoadResString(IDS_NEW_MENU)}}});
+        const QString newMenu = LoadResString(IDS_NEW_MENU);
+        m_commandCategories.push_back({newMenu, {{{Control::Popup, 0, newMenu, {}}, newMenu}}});
     }
 
     m_pTabs = new QTabWidget(this);
-    m_pTabs->addTab(createCommandsPage(), QStringLiteral("命令"));
-    m_pTabs->addTab(createKeyboardPage(), QStringLiteral("键盘"));
+    m_pTabs->addTab(createToolBarsPage(), LoadResString(IDS_CUSTOMIZE_TOOLBARS));
+    m_pTabs->addTab(createCommandsPage(), LoadResString(IDS_CUSTOMIZE_COMMANDS));
+    m_pTabs->addTab(createKeyboardPage(), LoadResString(IDS_CUSTOMIZE_KEYBOARD));
+    m_pTabs->addTab(createOptionsPage(), LoadResString(IDS_CUSTOMIZE_OPTIONS));
+    m_pTabs->setCurrentIndex(1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    buttons->button(QDialogButtonBox::Close)->setText(LoadResString(IDS_CUSTOMIZE_CLOSE));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
     layout->addWidget(buttons);
+    resize(560, 420);
+
+    // While the dialog is open, the bars are being customised.
+    m_pMode = std::make_unique<CCustomizeMode>(bars, this);
+    m_pMode->AddSource(m_pCommands, [this](int row) -> std::optional<Control> {
+        const int category = m_pCategories->currentRow();
+        if (category < 0 || category >= int(m_commandCategories.size()))
+            return std::nullopt;
+        const auto &items = m_commandCategories[size_t(category)].items;
+        if (row < 0 || row >= int(items.size()))
+            return std::nullopt;
+        return items[size_t(row)].control;
+    });
 }
+
+CCustomizeSheet::~CCustomizeSheet() = default;
+
+// --- Toolbars ----------------------------------------------------------------
+
+QWidget *CCustomizeSheet::createToolBarsPage()
+{
+    auto *page = new QWidget;
+    m_pToolBars = new QListWidget(page);
+    m_pToolBars->setObjectName(QStringLiteral("ToolBars"));
+    QPushButton *add = button(IDS_CUSTOMIZE_NEW, "NewToolBar", page);
+    QPushButton *rename = button(IDS_CUSTOMIZE_RENAME, "RenameToolBar", page);
+    QPushButton *remove = button(IDS_CUSTOMIZE_DELETE, "DeleteToolBar", page);
+    QPushButton *reset = button(IDS_CUSTOMIZE_RESET, "ResetToolBar", page);
+
+    connect(m_pToolBars, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_bFilling)
+            return;
+        toolBarChecked(item);
+        toolBarRenamed(item);
+    });
+    connect(add, &QPushButton::clicked, this, &CCustomizeSheet::newToolBar);
+    connect(rename, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem *item = m_pToolBars->currentItem(); item && (item->flags() & Qt::ItemIsEditable))
+            m_pToolBars->editItem(item);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_pBars->DeleteToolBar(selectedToolBar()))
+            showToolBars();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        const unsigned id = selectedToolBar();
+        if (id == CCommandBars::kMenuBar || !m_pBars->IsUserToolBar(id))
+            m_pBars->ResetButtons(id);
+    });
+    auto updateButtons = [this, rename, remove, reset] {
+        const unsigned id = selectedToolBar();
+        const bool user = m_pToolBars->currentItem() && m_pBars->IsUserToolBar(id);
+        rename->setEnabled(user);
+        remove->setEnabled(user);
+        reset->setEnabled(m_pToolBars->currentItem() && !user);
+    };
+    connect(m_pToolBars, &QListWidget::currentRowChanged, this, updateButtons);
+
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(label(IDS_CUSTOMIZE_TOOLBAR_LIST, page), 0, 0);
+    grid->addWidget(m_pToolBars, 1, 0, 5, 1);
+    grid->addWidget(add, 1, 1);
+    grid->addWidget(rename, 2, 1);
+    grid->addWidget(remove, 3, 1);
+    grid->addWidget(reset, 4, 1);
+    grid->setRowStretch(5, 1);
+    showToolBars();
+    updateButtons();
+    return page;
+}
+
+void CCustomizeSheet::showToolBars()
+{
+    m_bFilling = true;
+    const unsigned current = selectedToolBar();
+    m_pToolBars->clear();
+    if (QMenuBar *menuBar = m_pBars->GetMenuBar()) {
+        // The menu bar is always shown; it can only be reset.
+        QListWidgetItem *item = addItem(m_pToolBars, menuBar->windowTitle(), CCommandBars::kMenuBar);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+    for (unsigned id : m_pBars->ToolBarIds()) {
+        QToolBar *bar = m_pBars->GetToolBar(id);
+        QListWidgetItem *item = addItem(m_pToolBars, bar->windowTitle(), id);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+        if (m_pBars->IsUserToolBar(id))
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
+        if (id == current)
+            m_pToolBars->setCurrentItem(item);
+    }
+    m_bFilling = false;
+}
+
+unsigned CCustomizeSheet::selectedToolBar() const
+{
+    const QListWidgetItem *item = m_pToolBars ? m_pToolBars->currentItem() : nullptr;
+    return item ? item->data(Qt::UserRole).toUInt() : CCommandBars::kMenuBar;
+}
+
+void CCustomizeSheet::toolBarChecked(QListWidgetItem *item)
+{
+    const unsigned id = item->data(Qt::UserRole).toUInt();
+    if (QToolBar *bar = m_pBars->GetToolBar(id); bar && (item->flags() & Qt::ItemIsUserCheckable))
+        bar->setVisible(item->checkState() == Qt::Checked);
+}
+
+void CCustomizeSheet::toolBarRenamed(QListWidgetItem *item)
+{
+    const unsigned id = item->data(Qt::UserRole).toUInt();
+    QToolBar *bar = m_pBars->GetToolBar(id);
+    if (!bar || item->text() == bar->windowTitle())
+        return;
+    // An empty name is no name: the old one stays.
+    if (!m_pBars->RenameToolBar(id, item->text())) {
+        m_bFilling = true;
+        item->setText(bar->windowTitle());
+        m_bFilling = false;
+    }
+}
+
+void CCustomizeSheet::newToolBar()
+{
+    int n = 1;
+    QStringList names;
+    for (unsigned id : m_pBars->ToolBarIds())
+        names << m_pBars->GetToolBar(id)->windowTitle();
+    QString name;
+    do
+        name = LoadResString(IDS_CUSTOMIZE_NEW_TOOLBAR_NAME).arg(n++);
+    while (names.contains(name));
+    const unsigned id = m_pBars->AddUserToolBar(name);
+    if (!id)
+        return;
+    showToolBars();
+    for (int row = 0; row < m_pToolBars->count(); ++row)
+        if (m_pToolBars->item(row)->data(Qt::UserRole).toUInt() == id) {
+            m_pToolBars->setCurrentRow(row);
+            // The user names it at once, as in place.
+            m_pToolBars->editItem(m_pToolBars->item(row));
+        }
+}
+
+// --- Commands ----------------------------------------------------------------
 
 QWidget *CCustomizeSheet::createCommandsPage()
 {
@@ -97,40 +264,38 @@ QWidget *CCustomizeSheet::createCommandsPage()
     m_pCategories->setObjectName(QStringLiteral("Categories"));
     m_pCommands = new QListWidget(page);
     m_pCommands->setObjectName(QStringLiteral("Commands"));
-    m_pToolBarButtons = new QListWidget(page);
-    m_pToolBarButtons->setObjectName(QStringLiteral("ToolBarButtons"));
-    auto *add = new QPushButton(QStringLiteral("添加到工具栏"), page);
-    add->setObjectName(QStringLiteral("AddButton"));
-    auto *remove = new QPushButton(QStringLiteral("从工具栏删除"), page);
-    remove->setObjectName(QStringLiteral("RemoveButton"));
-    auto *reset = new QPushButton(QStringLiteral("重置工具栏"), page);
-    reset->setObjectName(QStringLiteral("ResetButtons"));
+    m_pCommandDescription = new QLabel(page);
+    m_pCommandDescription->setObjectName(QStringLiteral("CommandDescription"));
+    m_pCommandDescription->setWordWrap(true);
+    auto *hint = label(IDS_CUSTOMIZE_DRAG_HINT, page);
+    hint->setWordWrap(true);
 
     for (const Category &category : m_commandCategories)
         m_pCategories->addItem(category.name);
     connect(m_pCategories, &QListWidget::currentRowChanged, this, &CCustomizeSheet::showCategory);
-    connect(add, &QPushButton::clicked, this, &CCustomizeSheet::addToToolBar);
-    connect(remove, &QPushButton::clicked, this, &CCustomizeSheet::removeFromToolBar);
-    connect(reset, &QPushButton::clicked, this, [this] {
-        m_pBars->ResetButtons(m_nToolBarId);
-        showToolBar();
+    connect(m_pCommands, &QListWidget::currentRowChanged, this, [this](int row) {
+        const int category = m_pCategories->currentRow();
+        QString text;
+        if (category >= 0 && row >= 0 && row < int(m_commandCategories[size_t(category)].items.size())) {
+            const Control &c = m_commandCategories[size_t(category)].items[size_t(row)].control;
+            if (c.kind == Control::Command)
+                text = m_pFrame->CommandAction(c.id)->statusTip();
+        }
+        m_pCommandDescription->setText(text);
     });
 
     auto *grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("类别:"), page), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("命令:"), page), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("工具栏按钮:"), page), 0, 2);
-    grid->addWidget(m_pCategories, 1, 0);
-    grid->addWidget(m_pCommands, 1, 1);
-    grid->addWidget(m_pToolBarButtons, 1, 2);
-    auto *row = new QHBoxLayout;
-    row->addWidget(add);
-    row->addWidget(remove);
-    row->addStretch();
-    row->addWidget(reset);
-    grid->addLayout(row, 2, 0, 1, 3);
+    grid->addWidget(hint, 0, 0, 1, 2);
+    grid->addWidget(label(IDS_CUSTOMIZE_CATEGORIES, page), 1, 0);
+    grid->addWidget(label(IDS_CUSTOMIZE_COMMAND_LIST, page), 1, 1);
+    grid->addWidget(m_pCategories, 2, 0);
+    grid->addWidget(m_pCommands, 2, 1);
+    grid->addWidget(label(IDS_CUSTOMIZE_DESCRIPTION, page), 3, 0);
+    grid->addWidget(m_pCommandDescription, 3, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(2, 1);
     m_pCategories->setCurrentRow(0);
-    showToolBar();
     return page;
 }
 
@@ -140,8 +305,12 @@ void CCustomizeSheet::showCategory(int index)
     if (index < 0 || index >= int(m_commandCategories.size()))
         return;
     const Category &category = m_commandCategories[size_t(index)];
-    for (size_t i = 0; i < category.items.size(); ++i)
-        addItem(m_pCommands, category.items[i].text, int(i));
+    for (size_t i = 0; i < category.items.size(); ++i) {
+        QListWidgetItem *item = addItem(m_pCommands, category.items[i].text, int(i));
+        const Control &c = category.items[i].control;
+        if (c.kind == Control::Command && m_pFrame->CommandAction(c.id)->icon().isNull() == false)
+            item->setIcon(m_pFrame->CommandAction(c.id)->icon());
+    }
     m_pCommands->setCurrentRow(0);
 }
 
@@ -149,55 +318,12 @@ QString CCustomizeSheet::commandText(unsigned id) const
 {
     for (const Category &category : m_keyCategories)
         for (const Item &item : category.items)
-            if (item.button.id == id)
+            if (item.control.id == id)
                 return item.text;
-    // A command outside the menu: its tooltip names it.
-    return m_pFrame->CommandAction(id)->toolTip();
+    return plainCaption(m_pBars->CommandCaption(id));
 }
 
-void CCustomizeSheet::showToolBar()
-{
-    const int row = m_pToolBarButtons->currentRow();
-    m_pToolBarButtons->clear();
-    for (const CCommandBars::Button &button : m_pBars->Buttons(m_nToolBarId)) {
-        switch (button.kind) {
-        case CCommandBars::Button::Separator:
-            m_pToolBarButtons->addItem(QStringLiteral("——"));
-            break;
-        case CCommandBars::Button::Command:
-            m_pToolBarButtons->addItem(commandText(button.id));
-            break;
-        default:
-            m_pToolBarButtons->addItem(m_pBars->PopupCaption(button));
-            break;
-        }
-    }
-    m_pToolBarButtons->setCurrentRow(std::min(row, m_pToolBarButtons->count() - 1));
-}
-
-void CCustomizeSheet::addToToolBar()
-{
-    const int category = m_pCategories->currentRow();
-    const int item = m_pCommands->currentRow();
-    if (category < 0 || item < 0)
-        return;
-    std::vector<CCommandBars::Button> buttons = m_pBars->Buttons(m_nToolBarId);
-    buttons.push_back(m_commandCategories[size_t(category)].items[size_t(item)].button);
-    m_pBars->SetButtons(m_nToolBarId, buttons);
-    showToolBar();
-    m_pToolBarButtons->setCurrentRow(m_pToolBarButtons->count() - 1);
-}
-
-void CCustomizeSheet::removeFromToolBar()
-{
-    const int row = m_pToolBarButtons->currentRow();
-    std::vector<CCommandBars::Button> buttons = m_pBars->Buttons(m_nToolBarId);
-    if (row < 0 || row >= int(buttons.size()))
-        return;
-    buttons.erase(buttons.begin() + row);
-    m_pBars->SetButtons(m_nToolBarId, buttons);
-    showToolBar();
-}
+// --- Keyboard ----------------------------------------------------------------
 
 QWidget *CCustomizeSheet::createKeyboardPage()
 {
@@ -210,14 +336,18 @@ QWidget *CCustomizeSheet::createKeyboardPage()
     m_pCurrentKeys->setObjectName(QStringLiteral("CurrentKeys"));
     m_pNewKey = new QKeySequenceEdit(page);
     m_pNewKey->setObjectName(QStringLiteral("NewKey"));
+    // The field says what to do in the program's language.
+    if (auto *edit = m_pNewKey->findChild<QLineEdit *>())
+        edit->setPlaceholderText(LoadResString(IDS_CUSTOMIZE_PRESS_KEY));
     m_pKeyOwner = new QLabel(page);
     m_pKeyOwner->setObjectName(QStringLiteral("KeyOwner"));
-    auto *assign = new QPushButton(QStringLiteral("指定"), page);
-    assign->setObjectName(QStringLiteral("AssignKey"));
-    auto *remove = new QPushButton(QStringLiteral("删除"), page);
-    remove->setObjectName(QStringLiteral("RemoveKey"));
-    auto *reset = new QPushButton(QStringLiteral("全部重置"), page);
-    reset->setObjectName(QStringLiteral("ResetKeys"));
+    m_pKeyOwner->setWordWrap(true);
+    m_pKeyDescription = new QLabel(page);
+    m_pKeyDescription->setObjectName(QStringLiteral("KeyDescription"));
+    m_pKeyDescription->setWordWrap(true);
+    QPushButton *assign = button(IDS_CUSTOMIZE_ASSIGN, "AssignKey", page);
+    QPushButton *remove = button(IDS_CUSTOMIZE_DELETE, "RemoveKey", page);
+    QPushButton *reset = button(IDS_CUSTOMIZE_RESET_ALL, "ResetKeys", page);
 
     for (const Category &category : m_keyCategories)
         m_pKeyCategories->addItem(category.name);
@@ -231,19 +361,27 @@ QWidget *CCustomizeSheet::createKeyboardPage()
         showKeys();
     });
 
+    // The commands on the left from top to bottom; their keys, the new key
+    // and what it is given to now on the right; the buttons beside those.
     auto *grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("类别:"), page), 0, 0);
+    grid->addWidget(label(IDS_CUSTOMIZE_CATEGORIES, page), 0, 0);
     grid->addWidget(m_pKeyCategories, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("命令:"), page), 2, 0);
-    grid->addWidget(m_pKeyCommands, 3, 0, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("当前快捷键:"), page), 0, 1);
-    grid->addWidget(m_pCurrentKeys, 1, 1, 2, 1);
-    grid->addWidget(remove, 1, 2);
-    grid->addWidget(reset, 2, 2, Qt::AlignTop);
-    grid->addWidget(new QLabel(QStringLiteral("按新快捷键:"), page), 3, 1);
-    grid->addWidget(m_pNewKey, 4, 1);
-    grid->addWidget(assign, 4, 2);
-    grid->addWidget(m_pKeyOwner, 5, 1, 1, 2);
+    grid->addWidget(label(IDS_CUSTOMIZE_COMMAND_LIST, page), 2, 0);
+    grid->addWidget(m_pKeyCommands, 3, 0, 5, 1);
+    grid->addWidget(label(IDS_CUSTOMIZE_CURRENT_KEYS, page), 0, 1);
+    grid->addWidget(m_pCurrentKeys, 1, 1, 3, 1);
+    grid->addWidget(label(IDS_CUSTOMIZE_NEW_KEY, page), 4, 1);
+    grid->addWidget(m_pNewKey, 5, 1);
+    grid->addWidget(m_pKeyOwner, 6, 1);
+    grid->addWidget(assign, 1, 2);
+    grid->addWidget(remove, 2, 2);
+    grid->addWidget(reset, 3, 2, Qt::AlignTop);
+    grid->addWidget(label(IDS_CUSTOMIZE_DESCRIPTION, page), 8, 0);
+    grid->addWidget(m_pKeyDescription, 9, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+    grid->setRowStretch(7, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 3);
     showKeyCommands(0);
     return page;
 }
@@ -254,7 +392,7 @@ void CCustomizeSheet::showKeyCommands(int index)
     if (index < 0 || index >= int(m_keyCategories.size()))
         return;
     for (const Item &item : m_keyCategories[size_t(index)].items)
-        addItem(m_pKeyCommands, item.text, item.button.id);
+        addItem(m_pKeyCommands, item.text, item.control.id);
     m_pKeyCommands->setCurrentRow(0);
 }
 
@@ -267,17 +405,19 @@ unsigned CCustomizeSheet::selectedKeyCommand() const
 void CCustomizeSheet::showKeys()
 {
     m_pCurrentKeys->clear();
-    if (const unsigned id = selectedKeyCommand())
+    const unsigned id = selectedKeyCommand();
+    if (id)
         for (const QKeySequence &key : m_pBars->Shortcuts(id))
             addItem(m_pCurrentKeys, key.toString(QKeySequence::NativeText), key.toString(QKeySequence::PortableText));
     m_pCurrentKeys->setCurrentRow(0);
+    m_pKeyDescription->setText(id ? m_pFrame->CommandAction(id)->statusTip() : QString());
 }
 
 void CCustomizeSheet::showKeyOwner()
 {
     // Before the user assigns a key, they see what has it now.
     const unsigned owner = m_pBars->CommandForKey(m_pNewKey->keySequence());
-    m_pKeyOwner->setText(owner ? QStringLiteral("当前分配给: %1").arg(commandText(owner)) : QString());
+    m_pKeyOwner->setText(owner ? LoadResString(IDS_CUSTOMIZE_KEY_OWNER).arg(commandText(owner)) : QString());
 }
 
 void CCustomizeSheet::assignKey()
@@ -299,4 +439,48 @@ void CCustomizeSheet::removeKey()
         return;
     m_pBars->RemoveShortcut(id, QKeySequence(item->data(Qt::UserRole).toString(), QKeySequence::PortableText));
     showKeys();
+}
+
+// --- Options -----------------------------------------------------------------
+
+QWidget *CCustomizeSheet::createOptionsPage()
+{
+    auto *page = new QWidget;
+    auto *group = new QGroupBox(LoadResString(IDS_CUSTOMIZE_OTHER), page);
+    m_pLargeIcons = new QCheckBox(LoadResString(IDS_CUSTOMIZE_LARGE_ICONS), group);
+    m_pLargeIcons->setObjectName(QStringLiteral("LargeIcons"));
+    m_pScreenTips = new QCheckBox(LoadResString(IDS_CUSTOMIZE_SCREEN_TIPS), group);
+    m_pScreenTips->setObjectName(QStringLiteral("ScreenTips"));
+    m_pKeysInTips = new QCheckBox(LoadResString(IDS_CUSTOMIZE_KEYS_IN_TIPS), group);
+    m_pKeysInTips->setObjectName(QStringLiteral("ShortcutsInTips"));
+    const CCommandBars::Options &options = m_pBars->GetOptions();
+    m_pLargeIcons->setChecked(options.largeIcons);
+    m_pScreenTips->setChecked(options.screenTips);
+    m_pKeysInTips->setChecked(options.shortcutsInTips);
+    m_pKeysInTips->setEnabled(options.screenTips);
+    for (QCheckBox *box : {m_pLargeIcons, m_pScreenTips, m_pKeysInTips})
+        connect(box, &QCheckBox::toggled, this, &CCustomizeSheet::optionsChanged);
+
+    auto *inner = new QVBoxLayout(group);
+    inner->addWidget(m_pLargeIcons);
+    inner->addWidget(m_pScreenTips);
+    auto *indented = new QHBoxLayout;
+    indented->addSpacing(20);
+    indented->addWidget(m_pKeysInTips);
+    inner->addLayout(indented);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(group);
+    layout->addStretch();
+    return page;
+}
+
+void CCustomizeSheet::optionsChanged()
+{
+    CCommandBars::Options options;
+    options.largeIcons = m_pLargeIcons->isChecked();
+    options.screenTips = m_pScreenTips->isChecked();
+    options.shortcutsInTips = m_pKeysInTips->isChecked();
+    // Keys in tips only mean something while there are tips.
+    m_pKeysInTips->setEnabled(options.screenTips);
+    m_pBars->SetOptions(options);
 }

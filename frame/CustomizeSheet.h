@@ -1,27 +1,32 @@
 #pragma once
-// The customise dialog of the command bars: a commands page that puts
-// commands, the menu bar's menus and new menus on the toolbar, and a
-// keyboard page that gives commands their shortcut keys. Changes take
-// effect at once; the frame saves them with the command bars at close.
+// The customise dialog of the command bars, with four pages: toolbars
+// (show, hide, make, rename, delete, reset), commands (dragged from here
+// onto the bars, see CustomizeMode.h), keyboard (shortcut keys) and
+// options. Changes take effect at once; the frame saves them with the
+// command bars at close. Every text comes from the resources.
 #include "CommandBars.h"
 
 #include <QDialog>
+#include <memory>
 #include <vector>
 
+class CCustomizeMode;
 class CFrameWnd;
+class QCheckBox;
 class QComboBox;
 class QKeySequenceEdit;
 class QLabel;
 class QListWidget;
-class QPushButton;
+class QListWidgetItem;
 class QTabWidget;
 
 class CCustomizeSheet : public QDialog {
 public:
-    CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars, unsigned toolBarId);
+    CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars);
+    ~CCustomizeSheet() override;
 
     struct Item {
-        CCommandBars::Button button;
+        CCommandBars::Control control;
         QString text;
     };
     struct Category {
@@ -31,35 +36,47 @@ public:
     // The commands page's categories: each popup of the menu, all
     // commands, the menus themselves, and a new menu.
     const std::vector<Category> &CommandCategories() const { return m_commandCategories; }
+    CCustomizeMode *Mode() const { return m_pMode.get(); }
 
 private:
+    QWidget *createToolBarsPage();
     QWidget *createCommandsPage();
     QWidget *createKeyboardPage();
+    QWidget *createOptionsPage();
+    void showToolBars();
+    unsigned selectedToolBar() const;
+    void toolBarChecked(QListWidgetItem *item);
+    void toolBarRenamed(QListWidgetItem *item);
+    void newToolBar();
     void showCategory(int index);
-    void showToolBar();
-    void addToToolBar();
-    void removeFromToolBar();
     void showKeyCommands(int index);
     void showKeys();
     void showKeyOwner();
     void assignKey();
     void removeKey();
+    void optionsChanged();
     unsigned selectedKeyCommand() const;
     QString commandText(unsigned id) const;
 
     CFrameWnd *m_pFrame;
     CCommandBars *m_pBars;
-    unsigned m_nToolBarId;
+    std::unique_ptr<CCustomizeMode> m_pMode;
     std::vector<Category> m_commandCategories;
     std::vector<Category> m_keyCategories;
+    bool m_bFilling = false;
 
     QTabWidget *m_pTabs = nullptr;
+    QListWidget *m_pToolBars = nullptr;
     QListWidget *m_pCategories = nullptr;
     QListWidget *m_pCommands = nullptr;
-    QListWidget *m_pToolBarButtons = nullptr;
+    QLabel *m_pCommandDescription = nullptr;
     QComboBox *m_pKeyCategories = nullptr;
     QListWidget *m_pKeyCommands = nullptr;
     QListWidget *m_pCurrentKeys = nullptr;
     QKeySequenceEdit *m_pNewKey = nullptr;
     QLabel *m_pKeyOwner = nullptr;
+    QLabel *m_pKeyDescription = nullptr;
+    QCheckBox *m_pLargeIcons = nullptr;
+    QCheckBox *m_pScreenTips = nullptr;
+    QCheckBox *m_pKeysInTips = nullptr;
 };

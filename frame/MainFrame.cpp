@@ -16,6 +16,7 @@
 #include "resource.h"
 
 #include <QActionGroup>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,8 +110,9 @@ int CMainFrame::OnCreate(CCreateContext *context)
     // command updates them, because the lock keys' states cannot be read
     // from the windowing system portably, and a pane that guessed would
     // mislead.
-    SetIndicators({ID_SEPARATOR, ID_INDICATOR_POSITION, ID_INDICATOR_OVR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
-                   ID_INDICATOR_SCRL});
+    // The text's form and whether it is a valid list come first.
+    SetIndicators({ID_SEPARATOR, ID_INDICATOR_FORM, ID_INDICATOR_CHECK, ID_INDICATOR_POSITION, ID_INDICATOR_OVR,
+                   ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL});
 
     // 3-9. The command bars: menu bar, toolbar with its own 16-colour
     // images, the 32-bit images with alpha that are shown, the shortcuts.
@@ -125,11 +127,16 @@ int CMainFrame::OnCreate(CCreateContext *context)
     m_pSkinGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (unsigned id = ID_SKIN_FIRST; id < ID_SKIN_CUSTOM; ++id)
         m_pSkinGroup->addAction(CommandAction(id));
+    // Every menu the bars build, now and after customising, offers its
+    // items to the frame; the skins placeholder goes only into menus.
+    bars->SetCreateControlHandler(
+        [this](unsigned id, QMenu *menu, QAction *action) { OnCreateControl(id, menu, action); });
+    bars->SetDropTest([](const CCommandBars::Control &control, const CCommandBars::Place &place) {
+        return control.kind != CCommandBars::Control::Command || control.id != ID_SKIN_CUSTOM
+               || CControlSkin::IsDropAllowed(place);
+    });
     if (!bars->SetMenu(QStringLiteral("菜单栏"), IDR_MAINFRAME))
         return -1;
-    for (QAction *popup : bars->GetMenuBar()->actions())
-        if (popup->menu())
-            createControls(popup->menu());
     QToolBar *toolBar = bars->AddToolBar(QStringLiteral("默认工具栏"), ID_VIEW_TOOLBAR);
     if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
         return -1;
@@ -140,6 +147,16 @@ int CMainFrame::OnCreate(CCreateContext *context)
     // 10-15. The link and the band container.
     if (!createBands())
         return -1;
+
+    // The toolbars the user makes get bands of their own, on a row of
+    // their own, under their toolbar's id.
+    bars->SetToolBarHandler([this](QToolBar *bar, unsigned id, bool added) {
+        if (added) {
+            m_wndReBar->AddBand(bar, CReBar::BandGripperAlways | CReBar::BandBreak, id);
+        } else {
+            m_wndReBar->RemoveBand(m_wndReBar->IndexOfChild(bar));
+        }
+    });
 
     // 16, 17. The stored layout: bars first, then the bands that hold them.
     if (CProfile *settings = profile()) {
@@ -238,18 +255,6 @@ bool CMainFrame::OpenUrl(const QString &url, int, const QString &)
     return UserPrompt().OpenUrl(url);
 }
 
-void CMainFrame::createControls(QMenu *menu)
-{
-    // The bars build every item as the command's action; each is offered to
-    // the frame, which may put a control of its own in its place.
-    for (QAction *action : menu->actions()) {
-        if (QMenu *popup = action->menu())
-            createControls(popup);
-        else if (!action->isSeparator())
-            OnCreateControl(action->property("commandId").toUInt(), menu, action);
-    }
-}
-
 bool CMainFrame::OnCreateControl(unsigned id, QMenu *menu, QAction *action)
 {
     if (id != ID_SKIN_CUSTOM)
@@ -321,6 +326,12 @@ void CMainFrame::OnCustomize()
     CCommandBars *bars = GetCommandBars();
     if (!bars)
         return;
-    CCustomizeSheet sheet(this, bars, ID_VIEW_TOOLBAR);
-    sheet.exec();
+    // Not modal: while it is open the user works on the bars themselves,
+    // dragging commands onto them and their buttons about. The command
+    // still returns only once the dialog is closed.
+    CCustomizeSheet sheet(this, bars);
+    QEventLoop loop;
+    connect(&sheet, &QDialog::finished, &loop, &QEventLoop::quit);
+    sheet.show();
+    loop.exec();
 }

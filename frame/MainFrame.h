@@ -64,7 +64,6 @@ protected:
     bool OnCreateControl(unsigned id, QMenu *menu, QAction *action);
 
 private:
-    void createControls(QMenu *menu);
     void OnCustomize();
     void OnSkin(unsigned id);
     void OnUpdateSkin(CCmdUI &ui);

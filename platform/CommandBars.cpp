@@ -8,28 +8,113 @@
 #include "WinApp.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
-// The string of the caption of a new, empty popup.
-constexpr unsigned IDS_NEW_MENU = 9162;
+// A stored list deeper or longer than this is damaged: what lies beyond
+// is not read. No bar the user can build comes near either bound.
+constexpr int kMaxDepth = 8;
+constexpr int kMaxControls = 500;
+// Keys per command: more than anyone assigns, few enough that a damaged
+// value cannot make a command's shortcuts slow to install.
+constexpr int kMaxKeysPerCommand = 16;
 
-QString buttonsText(const std::vector<CCommandBars::Button> &buttons)
+const char *const kPlaceProperty = "commandBarsPlace";
+
+// One control per line: dots for the depth, then "-" for a separator, a
+// command's number, or ">" and a pop-up's caption.
+void controlsText(const CCommandBars::Controls &controls, int depth, QStringList &lines)
 {
-    QStringList parts;
-    for (const CCommandBars::Button &b : buttons) {
-        switch (b.kind) {
-        case CCommandBars::Button::Command: parts << QString::number(b.id); break;
-        case CCommandBars::Button::Separator: parts << QStringLiteral("0"); break;
-        case CCommandBars::Button::MenuPopup: parts << QStringLiteral("popup%1").arg(b.id); break;
-        case CCommandBars::Button::NewPopup: parts << QStringLiteral("newpopup"); break;
+    for (const CCommandBars::Control &c : controls) {
+        QString line(depth, QLatin1Char('.'));
+        switch (c.kind) {
+        case CCommandBars::Control::Separator: line += QLatin1Char('-'); break;
+        case CCommandBars::Control::Command: line += QString::number(c.id); break;
+        case CCommandBars::Control::Popup: {
+            QString caption = c.caption;
+            caption.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+            line += QLatin1Char('>') + caption;
+            break;
+        }
+        }
+        lines << line;
+        if (c.kind == CCommandBars::Control::Popup)
+            controlsText(c.items, depth + 1, lines);
+    }
+}
+
+QString controlsText(const CCommandBars::Controls &controls)
+{
+    QStringList lines;
+    controlsText(controls, 0, lines);
+    return lines.join(QLatin1Char('\n'));
+}
+
+CCommandBars::Controls parseControls(const QString &text)
+{
+    CCommandBars::Controls top;
+    std::vector<CCommandBars::Controls *> stack{&top};
+    int count = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (++count > kMaxControls * 4)
+            break;
+        int depth = 0;
+        while (depth < line.size() && line[depth] == QLatin1Char('.'))
+            ++depth;
+        const QStringView rest = line.mid(depth);
+        if (rest.isEmpty() || depth >= int(stack.size()) || depth >= kMaxDepth)
+            continue;
+        stack.resize(size_t(depth) + 1);
+        CCommandBars::Controls &list = *stack.back();
+        CCommandBars::Control control;
+        if (rest == QLatin1String("-")) {
+            control.kind = CCommandBars::Control::Separator;
+        } else if (rest.front() == QLatin1Char('>')) {
+            control.kind = CCommandBars::Control::Popup;
+            control.caption = rest.mid(1).toString();
+        } else {
+            bool ok = false;
+            control.id = rest.toUInt(&ok);
+            if (!ok || control.id == 0)
+                continue;
+        }
+        list.push_back(std::move(control));
+        if (list.back().kind == CCommandBars::Control::Popup)
+            stack.push_back(&list.back().items);
+    }
+    return top;
+}
+
+CCommandBars::Controls controlsOf(const CMenuEntry &popup)
+{
+    CCommandBars::Controls controls;
+    for (const CMenuEntry &entry : popup.items) {
+        if (entry.separator)
+            controls.push_back({CCommandBars::Control::Separator, 0, {}, {}});
+        else if (entry.popup)
+            controls.push_back({CCommandBars::Control::Popup, 0, entry.caption, controlsOf(entry)});
+        else
+            controls.push_back({CCommandBars::Control::Command, entry.id, {}, {}});
+    }
+    return controls;
+}
+
+void collectCaptions(const CMenuEntry &popup, std::map<unsigned, QString> &captions, std::unordered_set<unsigned> &known)
+{
+    for (const CMenuEntry &entry : popup.items) {
+        if (entry.popup) {
+            collectCaptions(entry, captions, known);
+        } else if (!entry.separator && entry.id) {
+            captions.emplace(entry.id, entry.caption);
+            known.insert(entry.id);
         }
     }
-    return parts.join(QLatin1Char(','));
 }
 
 QString keysText(const QList<QKeySequence> &keys)
@@ -39,6 +124,11 @@ QString keysText(const QList<QKeySequence> &keys)
         parts << key.toString(QKeySequence::PortableText);
     // A key's text never holds a tab, so a tab separates one from the next.
     return parts.join(QLatin1Char('\t'));
+}
+
+QString portable(const QKeySequence &key)
+{
+    return key.toString(QKeySequence::PortableText);
 }
 
 } // namespace
@@ -55,20 +145,26 @@ QMenuBar *CCommandBars::SetMenu(const QString &title, unsigned menuId)
     m_nMenuId = menuId;
     if (!m_pMenuBar)
         m_pMenuBar = new QMenuBar(m_pFrame);
-    m_pMenuBar->clear();
     m_pMenuBar->setWindowTitle(title);
-    for (const CMenuEntry &entry : menu->items) {
-        if (entry.popup)
-            fillMenu(m_pMenuBar->addMenu(entry.caption), entry);
-        else if (!entry.separator)
-            m_pMenuBar->addAction(m_pFrame->CommandAction(entry.id));
-    }
+    collectCaptions(*menu, m_captions, m_known);
+    m_menuDefaults = controlsOf(*menu);
+    m_menuControls = m_menuDefaults;
+    rebuildMenuBar();
     return m_pMenuBar;
 }
 
 const CMenuEntry *CCommandBars::GetMenuResource() const
 {
     return m_nMenuId ? LoadResMenu(m_nMenuId) : nullptr;
+}
+
+CCommandBars::Controls CCommandBars::ResourcePopups() const
+{
+    Controls popups;
+    for (const Control &c : m_menuDefaults)
+        if (c.kind == Control::Popup)
+            popups.push_back(c);
+    return popups;
 }
 
 QMenu *CCommandBars::MenuPopup(int index) const
@@ -78,23 +174,22 @@ QMenu *CCommandBars::MenuPopup(int index) const
     return m_pMenuBar->actions().at(index)->menu();
 }
 
-void CCommandBars::fillMenu(QMenu *menu, const CMenuEntry &popup)
+QString CCommandBars::CommandCaption(unsigned id) const
 {
-    for (const CMenuEntry &entry : popup.items) {
-        if (entry.separator) {
-            menu->addSeparator();
-        } else if (entry.popup) {
-            fillMenu(menu->addMenu(entry.caption), entry);
-        } else {
-            QAction *action = m_pFrame->CommandAction(entry.id);
-            action->setText(entry.caption);
-            action->setData(entry.caption);  // the resource's text: recent-file placeholder, shortcut text
-            menu->addAction(action);
-            if (entry.id == ID_FILE_MRU_FILE1)
-                connect(menu, &QMenu::aboutToShow, this, [this, menu, action] { updateRecentFiles(menu, action); });
-            applyShortcuts(entry.id);
-        }
-    }
+    if (auto it = m_captions.find(id); it != m_captions.end())
+        return it->second;
+    // A command outside the menu: its tooltip names it.
+    const QString prompt = LoadResString(id);
+    const QString tip = prompt.section(QLatin1Char('\n'), 1).trimmed();
+    if (!tip.isEmpty())
+        return tip;
+    if (!prompt.isEmpty())
+        return prompt.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+    return QString::number(id);
+}
+
+void CCommandBars::connectMenu(QMenu *menu)
+{
     connect(menu, &QMenu::aboutToShow, m_pFrame, [frame = m_pFrame] { frame->OnIdleUpdateCmdUI(); });
     // A highlighted item shows its prompt in the message pane, and closing
     // the menu brings the idle text back. The menu says so itself: a menu
@@ -105,6 +200,36 @@ void CCommandBars::fillMenu(QMenu *menu, const CMenuEntry &popup)
     });
     connect(menu, &QMenu::aboutToHide, m_pFrame,
             [frame = m_pFrame] { frame->SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE)); });
+}
+
+void CCommandBars::buildMenu(QMenu *menu, const Controls &controls, const Place &place)
+{
+    QVariantList where{place.bar};
+    for (int i : place.path)
+        where << i;
+    menu->setProperty(kPlaceProperty, where);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Control &c = controls[i];
+        if (c.kind == Control::Separator) {
+            menu->addSeparator();
+        } else if (c.kind == Control::Popup) {
+            Place inner = place;
+            inner.path.push_back(int(i));
+            buildMenu(menu->addMenu(c.caption), c.items, inner);
+        } else {
+            QAction *action = m_pFrame->CommandAction(c.id);
+            const QString caption = CommandCaption(c.id);
+            action->setText(caption);
+            action->setData(caption);  // the resource's text: recent-file placeholder, shortcut text
+            menu->addAction(action);
+            if (c.id == ID_FILE_MRU_FILE1)
+                connect(menu, &QMenu::aboutToShow, this, [this, menu, action] { updateRecentFiles(menu, action); });
+            applyShortcuts(c.id);
+            if (m_createControl)
+                m_createControl(c.id, menu, action);
+        }
+    }
+    connectMenu(menu);
 }
 
 void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)
@@ -127,15 +252,38 @@ void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)
     }
 }
 
+void CCommandBars::rebuildMenuBar()
+{
+    if (!m_pMenuBar)
+        return;
+    // The pop-ups of the last build go with it; their actions stay, as the
+    // frame's.
+    const QList<QMenu *> old = m_pMenuBar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    m_pMenuBar->clear();
+    for (QMenu *menu : old)
+        menu->deleteLater();
+    for (size_t i = 0; i < m_menuControls.size(); ++i) {
+        const Control &c = m_menuControls[i];
+        if (c.kind == Control::Popup)
+            buildMenu(m_pMenuBar->addMenu(c.caption), c.items, {kMenuBar, {int(i)}});
+        else if (c.kind == Control::Separator)
+            m_pMenuBar->addSeparator();
+        else
+            m_pMenuBar->addAction(m_pFrame->CommandAction(c.id));
+    }
+}
+
 QToolBar *CCommandBars::AddToolBar(const QString &title, unsigned barId)
 {
-    if (findBar(barId))
+    if (barId == kMenuBar || findBar(barId))
         return nullptr;
     auto *bar = new QToolBar(title, m_pFrame);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(barId));
     bar->setMovable(false);  // the band container moves it
     bar->toggleViewAction()->setVisible(false);
-    m_toolBars.push_back({barId, bar, {}, {}});
+    bar->installEventFilter(this);
+    bar->setIconSize(QSize(m_nIconSize, m_nIconSize));
+    m_toolBars.push_back({barId, bar, false, {}, {}});
     return bar;
 }
 
@@ -143,6 +291,14 @@ QToolBar *CCommandBars::GetToolBar(unsigned barId) const
 {
     const ToolBar *bar = findBar(barId);
     return bar ? bar->bar : nullptr;
+}
+
+std::vector<unsigned> CCommandBars::ToolBarIds() const
+{
+    std::vector<unsigned> ids;
+    for (const ToolBar &bar : m_toolBars)
+        ids.push_back(bar.id);
+    return ids;
 }
 
 CCommandBars::ToolBar *CCommandBars::findBar(unsigned barId)
@@ -168,21 +324,68 @@ bool CCommandBars::LoadToolBar(QToolBar *toolBar, unsigned toolbarId, unsigned b
             bar = &b;
     if (!resource || strip.isNull() || !bar)
         return false;
+    m_nIconSize = resource->buttonWidth;
     toolBar->setIconSize(QSize(resource->buttonWidth, resource->buttonHeight));
     const std::vector<QPixmap> images = SplitImageStrip(strip, resource->buttonWidth, resource->buttonHeight);
     bar->defaults.clear();
     size_t image = 0;
     for (unsigned id : resource->buttons) {
         if (id == 0) {
-            bar->defaults.push_back({Button::Separator, 0});
+            bar->defaults.push_back({Control::Separator, 0, {}, {}});
             continue;
         }
-        bar->defaults.push_back({Button::Command, id});
+        m_known.insert(id);
+        bar->defaults.push_back({Control::Command, id, {}, {}});
         if (image < images.size())
             m_toolbarImages[id] = QIcon(images[image++]);
     }
     bar->buttons = bar->defaults;
-    rebuild(*bar);
+    rebuildToolBar(*bar);
+    return true;
+}
+
+unsigned CCommandBars::AddUserToolBar(const QString &title)
+{
+    for (unsigned id = kFirstUserToolBar; id <= kLastUserToolBar; ++id) {
+        if (findBar(id))
+            continue;
+        QToolBar *bar = AddToolBar(title, id);
+        if (!bar)
+            return 0;
+        findBar(id)->user = true;
+        applyIconSize(*findBar(id));
+        if (m_toolBarHandler)
+            m_toolBarHandler(bar, id, true);
+        return id;
+    }
+    return 0;
+}
+
+bool CCommandBars::IsUserToolBar(unsigned barId) const
+{
+    const ToolBar *bar = findBar(barId);
+    return bar && bar->user;
+}
+
+bool CCommandBars::DeleteToolBar(unsigned barId)
+{
+    auto it = std::find_if(m_toolBars.begin(), m_toolBars.end(), [barId](const ToolBar &b) { return b.id == barId; });
+    if (it == m_toolBars.end() || !it->user)
+        return false;
+    QToolBar *bar = it->bar;
+    m_toolBars.erase(it);
+    if (m_toolBarHandler)
+        m_toolBarHandler(bar, barId, false);
+    bar->deleteLater();
+    return true;
+}
+
+bool CCommandBars::RenameToolBar(unsigned barId, const QString &title)
+{
+    ToolBar *bar = findBar(barId);
+    if (!bar || title.trimmed().isEmpty())
+        return false;
+    bar->bar->setWindowTitle(title.trimmed());
     return true;
 }
 
@@ -196,71 +399,82 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
     for (unsigned id : resource->buttons)
         if (id != 0 && image < images.size())
             m_icons[id] = QIcon(images[image++]);
+    m_nIconSize = width;
     for (ToolBar &bar : m_toolBars) {
-        bar.bar->setIconSize(QSize(width, height));
-        rebuild(bar);
+        applyIconSize(bar);
+        rebuildToolBar(bar);
     }
     return true;
 }
 
-std::vector<CCommandBars::Button> CCommandBars::Buttons(unsigned barId) const
+void CCommandBars::applyIconSize(ToolBar &bar)
 {
-    const ToolBar *bar = findBar(barId);
-    return bar ? bar->buttons : std::vector<Button>{};
+    const int size = m_options.largeIcons ? 2 * m_nIconSize : m_nIconSize;
+    bar.bar->setIconSize(QSize(size, size));
 }
 
-void CCommandBars::SetButtons(unsigned barId, const std::vector<Button> &buttons)
+CCommandBars::Controls CCommandBars::Buttons(unsigned barId) const
 {
-    if (ToolBar *bar = findBar(barId)) {
-        bar->buttons = buttons;
-        rebuild(*bar);
+    if (barId == kMenuBar)
+        return m_menuControls;
+    const ToolBar *bar = findBar(barId);
+    return bar ? bar->buttons : Controls{};
+}
+
+void CCommandBars::SetButtons(unsigned barId, const Controls &buttons)
+{
+    if (barId == kMenuBar) {
+        m_menuControls = sanitized(buttons, {barId, {}});
+        rebuildMenuBar();
+    } else if (ToolBar *bar = findBar(barId)) {
+        bar->buttons = sanitized(buttons, {barId, {}});
+        rebuildToolBar(*bar);
     }
 }
 
 void CCommandBars::ResetButtons(unsigned barId)
 {
-    if (ToolBar *bar = findBar(barId))
+    if (barId == kMenuBar)
+        SetButtons(barId, m_menuDefaults);
+    else if (ToolBar *bar = findBar(barId))
         SetButtons(barId, bar->defaults);
 }
 
-QString CCommandBars::PopupCaption(const Button &button) const
+void CCommandBars::rebuild(unsigned barId)
 {
-    if (button.kind == Button::NewPopup)
-        return LoadResString(IDS_NEW_MENU);
-    if (button.kind == Button::MenuPopup)
-        if (QMenu *menu = MenuPopup(int(button.id)))
-            return menu->title();
-    return {};
+    if (barId == kMenuBar)
+        rebuildMenuBar();
+    else if (ToolBar *bar = findBar(barId))
+        rebuildToolBar(*bar);
 }
 
-void CCommandBars::rebuild(ToolBar &bar)
+void CCommandBars::rebuildToolBar(ToolBar &bar)
 {
+    const QList<QMenu *> old = bar.bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     bar.bar->clear();
-    for (const Button &button : bar.buttons) {
+    for (QMenu *menu : old)
+        menu->deleteLater();
+    for (size_t i = 0; i < bar.buttons.size(); ++i) {
+        const Control &button = bar.buttons[i];
         switch (button.kind) {
-        case Button::Separator:
+        case Control::Separator:
             bar.bar->addSeparator();
             break;
-        case Button::Command: {
+        case Control::Command: {
             QAction *action = m_pFrame->CommandAction(button.id);
             if (auto it = m_icons.find(button.id); it != m_icons.end())
                 action->setIcon(it->second);
             else if (auto own = m_toolbarImages.find(button.id); own != m_toolbarImages.end())
                 action->setIcon(own->second);
+            if (action->text().isEmpty())
+                action->setText(CommandCaption(button.id).section(QLatin1Char('\t'), 0, 0));
             bar.bar->addAction(action);
             break;
         }
-        case Button::MenuPopup:
-        case Button::NewPopup: {
-            QMenu *menu = button.kind == Button::MenuPopup ? MenuPopup(int(button.id)) : nullptr;
-            if (button.kind == Button::NewPopup) {
-                if (!m_pNewPopup)
-                    m_pNewPopup = new QMenu(LoadResString(IDS_NEW_MENU), m_pFrame);
-                menu = m_pNewPopup;
-            }
-            if (!menu)
-                break;
-            QAction *action = bar.bar->addAction(PopupCaption(button));
+        case Control::Popup: {
+            auto *menu = new QMenu(button.caption, bar.bar);
+            buildMenu(menu, button.items, {bar.id, {int(i)}});
+            QAction *action = bar.bar->addAction(button.caption);
             action->setMenu(menu);
             if (auto *tool = qobject_cast<QToolButton *>(bar.bar->widgetForAction(action)))
                 tool->setPopupMode(QToolButton::InstantPopup);
@@ -270,11 +484,146 @@ void CCommandBars::rebuild(ToolBar &bar)
     }
 }
 
+const CCommandBars::Controls *CCommandBars::listAt(const Place &place) const
+{
+    return const_cast<CCommandBars *>(this)->listAt(place);
+}
+
+CCommandBars::Controls *CCommandBars::listAt(const Place &place)
+{
+    Controls *list = nullptr;
+    if (place.bar == kMenuBar)
+        list = &m_menuControls;
+    else if (ToolBar *bar = findBar(place.bar))
+        list = &bar->buttons;
+    for (int i : place.path) {
+        if (!list || i < 0 || i >= int(list->size()) || (*list)[size_t(i)].kind != Control::Popup)
+            return nullptr;
+        list = &(*list)[size_t(i)].items;
+    }
+    return list;
+}
+
+CCommandBars::Controls CCommandBars::Items(const Place &place) const
+{
+    const Controls *list = listAt(place);
+    return list ? *list : Controls{};
+}
+
+bool CCommandBars::Insert(const Place &place, int index, const Control &control)
+{
+    Controls *list = listAt(place);
+    if (!list || index < 0 || index > int(list->size()) || int(place.path.size()) >= kMaxDepth)
+        return false;
+    if (!CanDrop(control, place))
+        return false;
+    if (control.kind == Control::Command) {
+        if (!IsKnownCommand(control.id))
+            return false;
+        for (const Control &c : *list)
+            if (c.kind == Control::Command && c.id == control.id)
+                return false;
+    }
+    list->insert(list->begin() + index, control);
+    *list = sanitized(*list, place);
+    rebuild(place.bar);
+    return true;
+}
+
+bool CCommandBars::Remove(const Place &place, int index)
+{
+    Controls *list = listAt(place);
+    if (!list || index < 0 || index >= int(list->size()))
+        return false;
+    list->erase(list->begin() + index);
+    // A group mark that now leads, trails or doubles goes with the control.
+    *list = sanitized(*list, place);
+    rebuild(place.bar);
+    return true;
+}
+
+bool CCommandBars::BeginsGroup(const Place &place, int index) const
+{
+    const Controls *list = listAt(place);
+    return list && index > 0 && index < int(list->size()) && (*list)[size_t(index - 1)].kind == Control::Separator;
+}
+
+bool CCommandBars::SetBeginGroup(const Place &place, int index, bool begin)
+{
+    Controls *list = listAt(place);
+    if (!list || index <= 0 || index >= int(list->size()) || (*list)[size_t(index)].kind == Control::Separator)
+        return false;
+    const bool has = (*list)[size_t(index - 1)].kind == Control::Separator;
+    if (has == begin)
+        return true;
+    if (begin)
+        list->insert(list->begin() + index, Control{Control::Separator, 0, {}, {}});
+    else
+        list->erase(list->begin() + index - 1);
+    rebuild(place.bar);
+    return true;
+}
+
+bool CCommandBars::PlaceOf(const QWidget *widget, Place &place) const
+{
+    if (!widget)
+        return false;
+    if (widget == m_pMenuBar) {
+        place = {kMenuBar, {}};
+        return true;
+    }
+    for (const ToolBar &bar : m_toolBars)
+        if (bar.bar == widget) {
+            place = {bar.id, {}};
+            return true;
+        }
+    const QVariantList where = widget->property(kPlaceProperty).toList();
+    if (where.isEmpty())
+        return false;
+    place.bar = where.front().toUInt();
+    place.path.clear();
+    for (qsizetype i = 1; i < where.size(); ++i)
+        place.path.push_back(where[i].toInt());
+    return listAt(place) != nullptr;
+}
+
+CCommandBars::Controls CCommandBars::sanitized(const Controls &controls, const Place &place) const
+{
+    Controls out;
+    std::unordered_set<unsigned> seen;
+    for (const Control &c : controls) {
+        if (int(out.size()) >= kMaxControls)
+            break;
+        switch (c.kind) {
+        case Control::Separator:
+            if (!out.empty() && out.back().kind != Control::Separator)
+                out.push_back(c);
+            break;
+        case Control::Command:
+            if (IsKnownCommand(c.id) && CanDrop(c, place) && seen.insert(c.id).second)
+                out.push_back(c);
+            break;
+        case Control::Popup:
+            if (int(place.path.size()) + 1 < kMaxDepth) {
+                Place inner = place;
+                inner.path.push_back(int(out.size()));
+                out.push_back({Control::Popup, 0, c.caption, sanitized(c.items, inner)});
+            }
+            break;
+        }
+    }
+    if (!out.empty() && out.back().kind == Control::Separator)
+        out.pop_back();
+    return out;
+}
+
 void CCommandBars::SetAccelerators(const std::vector<CAccelEntry> &table)
 {
     m_defaultKeys.clear();
-    for (const CAccelEntry &accel : table)
+    for (const CAccelEntry &accel : table) {
         m_defaultKeys[accel.command].append(QKeySequence(accel.key, QKeySequence::PortableText));
+        m_known.insert(accel.command);
+    }
     ResetShortcuts();
 }
 
@@ -286,15 +635,13 @@ QList<QKeySequence> CCommandBars::Shortcuts(unsigned id) const
 
 unsigned CCommandBars::CommandForKey(const QKeySequence &key) const
 {
-    for (const auto &[id, keys] : m_keys)
-        if (keys.contains(key))
-            return id;
-    return 0;
+    auto it = m_keyOwners.find(portable(key));
+    return it == m_keyOwners.end() ? 0 : it->second;
 }
 
 unsigned CCommandBars::AssignShortcut(unsigned id, const QKeySequence &key)
 {
-    if (key.isEmpty())
+    if (key.isEmpty() || !IsKnownCommand(id))
         return 0;
     const unsigned previous = CommandForKey(key);
     if (previous == id)
@@ -305,6 +652,7 @@ unsigned CCommandBars::AssignShortcut(unsigned id, const QKeySequence &key)
         applyShortcuts(previous);
     }
     m_keys[id].append(key);
+    m_keyOwners[portable(key)] = id;
     applyShortcuts(id);
     return previous;
 }
@@ -313,6 +661,8 @@ void CCommandBars::RemoveShortcut(unsigned id, const QKeySequence &key)
 {
     if (auto it = m_keys.find(id); it != m_keys.end()) {
         it->second.removeAll(key);
+        if (CommandForKey(key) == id)
+            m_keyOwners.erase(portable(key));
         applyShortcuts(id);
     }
 }
@@ -323,8 +673,12 @@ void CCommandBars::ResetShortcuts()
     for (const auto &[id, keys] : m_keys)
         ids.push_back(id);
     m_keys = m_defaultKeys;
-    for (const auto &[id, keys] : m_keys)
+    m_keyOwners.clear();
+    for (const auto &[id, keys] : m_keys) {
         ids.push_back(id);
+        for (const QKeySequence &key : keys)
+            m_keyOwners[portable(key)] = id;
+    }
     for (unsigned id : ids)
         applyShortcuts(id);
 }
@@ -352,14 +706,64 @@ void CCommandBars::applyShortcuts(unsigned id)
                         + keys.first().toString(QKeySequence::NativeText));
 }
 
+void CCommandBars::SetOptions(const Options &options)
+{
+    m_options = options;
+    for (ToolBar &bar : m_toolBars)
+        applyIconSize(bar);
+}
+
+bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
+{
+    // Screen tips on the toolbars follow the options: none at all, or the
+    // command's name, with its first key when asked for.
+    if (event->type() == QEvent::ToolTip) {
+        auto *bar = qobject_cast<QToolBar *>(watched);
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (!bar)
+            return false;
+        if (!m_options.screenTips) {
+            QToolTip::hideText();
+            return true;
+        }
+        QAction *action = bar->actionAt(help->pos());
+        if (!action || action->isSeparator())
+            return false;
+        QString tip = action->toolTip();
+        if (m_options.shortcutsInTips && !action->shortcut().isEmpty())
+            tip += QStringLiteral(" (%1)").arg(action->shortcut().toString(QKeySequence::NativeText));
+        QToolTip::showText(help->globalPos(), tip, bar);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void CCommandBars::SaveState(CProfile &profile, const QString &section) const
 {
+    // Only lists the user changed are written, so that a later program's
+    // new items still reach bars the user never touched.
+    if (m_menuControls != m_menuDefaults)
+        profile.WriteString(section, QStringLiteral("MenuBar"), controlsText(m_menuControls));
+    else
+        profile.Remove(section, QStringLiteral("MenuBar"));
+    QStringList users;
     for (const ToolBar &bar : m_toolBars) {
         profile.WriteInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), bar.bar->isHidden() ? 0 : 1);
-        profile.WriteString(section, QStringLiteral("ToolBar%1Buttons").arg(bar.id), buttonsText(bar.buttons));
+        const QString buttons = QStringLiteral("ToolBar%1Buttons").arg(bar.id);
+        if (bar.user || bar.buttons != bar.defaults)
+            profile.WriteString(section, buttons, controlsText(bar.buttons));
+        else
+            profile.Remove(section, buttons);
+        if (bar.user) {
+            users << QString::number(bar.id);
+            profile.WriteString(section, QStringLiteral("ToolBar%1Title").arg(bar.id), bar.bar->windowTitle());
+        }
     }
-    // Only what the user changed, so a later program's new default keys
-    // still reach commands the user never touched.
+    profile.WriteString(section, QStringLiteral("UserToolBars"), users.join(QLatin1Char(',')));
+    profile.WriteInt(section, QStringLiteral("LargeIcons"), m_options.largeIcons ? 1 : 0);
+    profile.WriteInt(section, QStringLiteral("ScreenTips"), m_options.screenTips ? 1 : 0);
+    profile.WriteInt(section, QStringLiteral("ShortcutsInTips"), m_options.shortcutsInTips ? 1 : 0);
+
     QStringList lines;
     std::vector<unsigned> ids;
     for (const auto &[id, keys] : m_keys)
@@ -378,45 +782,82 @@ void CCommandBars::SaveState(CProfile &profile, const QString &section) const
 
 void CCommandBars::LoadState(const CProfile &profile, const QString &section)
 {
+    Options options;
+    options.largeIcons = profile.GetInt(section, QStringLiteral("LargeIcons"), 0) != 0;
+    options.screenTips = profile.GetInt(section, QStringLiteral("ScreenTips"), 1) != 0;
+    options.shortcutsInTips = profile.GetInt(section, QStringLiteral("ShortcutsInTips"), 0) != 0;
+    SetOptions(options);
+
+    if (profile.Contains(section, QStringLiteral("MenuBar")))
+        SetButtons(kMenuBar, parseControls(profile.GetString(section, QStringLiteral("MenuBar"))));
+
+    // The user's toolbars first, so that their buttons are read below.
+    const QString users = profile.GetString(section, QStringLiteral("UserToolBars"));
+    int made = 0;
+    for (QStringView part : QStringView(users).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const unsigned id = part.toUInt(&ok);
+        if (!ok || id < kFirstUserToolBar || id > kLastUserToolBar || findBar(id) || ++made > 64)
+            continue;
+        QString title = profile.GetString(section, QStringLiteral("ToolBar%1Title").arg(id)).trimmed();
+        QToolBar *bar = AddToolBar(title.isEmpty() ? QString::number(id) : title, id);
+        if (!bar)
+            continue;
+        findBar(id)->user = true;
+        applyIconSize(*findBar(id));
+        if (m_toolBarHandler)
+            m_toolBarHandler(bar, id, true);
+    }
     for (ToolBar &bar : m_toolBars) {
-        const QString buttons = profile.GetString(section, QStringLiteral("ToolBar%1Buttons").arg(bar.id));
-        if (profile.Contains(section, QStringLiteral("ToolBar%1Buttons").arg(bar.id))) {
-            std::vector<Button> list;
-            const int popups = m_pMenuBar ? int(m_pMenuBar->actions().size()) : 0;
-            for (const QString &part : buttons.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const unsigned id = part.toUInt(&ok);
-                if (ok)
-                    list.push_back(id == 0 ? Button{Button::Separator, 0} : Button{Button::Command, id});
-                else if (part == QLatin1String("newpopup"))
-                    list.push_back({Button::NewPopup, 0});
-                else if (part.startsWith(QLatin1String("popup")))
-                    if (const unsigned index = part.mid(5).toUInt(&ok); ok && int(index) < popups)
-                        list.push_back({Button::MenuPopup, index});
-            }
-            bar.buttons = list;
-            rebuild(bar);
+        const QString buttons = QStringLiteral("ToolBar%1Buttons").arg(bar.id);
+        if (profile.Contains(section, buttons)) {
+            bar.buttons = sanitized(parseControls(profile.GetString(section, buttons)), {bar.id, {}});
+            rebuildToolBar(bar);
         }
         bar.bar->setVisible(profile.GetInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), 1) != 0);
     }
+
+    // Read whole first, then applied once per command: a damaged value of
+    // any length costs one pass, not one pass per line.
+    std::map<unsigned, QList<QKeySequence>> stored;
     const QString shortcuts = profile.GetString(section, QStringLiteral("Shortcuts"));
-    for (const QString &line : shortcuts.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (QStringView line : QStringView(shortcuts).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         bool ok = false;
-        const unsigned id = line.left(eq).toUInt(&ok);
-        if (eq <= 0 || !ok || id == 0)
+        const unsigned id = eq > 0 ? line.left(eq).toUInt(&ok) : 0;
+        if (!ok || !IsKnownCommand(id))
             continue;
         QList<QKeySequence> keys;
-        for (const QString &text : line.mid(eq + 1).split(QLatin1Char('\t'), Qt::SkipEmptyParts))
-            if (QKeySequence key(text, QKeySequence::PortableText); !key.isEmpty())
+        std::unordered_set<QString> seen;
+        for (QStringView text : line.mid(eq + 1).split(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
+            if (keys.size() >= kMaxKeysPerCommand)
+                break;
+            if (QKeySequence key(text.toString(), QKeySequence::PortableText); !key.isEmpty()
+                && seen.insert(portable(key)).second)
                 keys.append(key);
-        // A key stays with one command, whatever the stored text says.
-        for (const QKeySequence &key : keys)
-            if (const unsigned other = CommandForKey(key); other && other != id) {
-                m_keys[other].removeAll(key);
-                applyShortcuts(other);
-            }
-        m_keys[id] = keys;
-        applyShortcuts(id);
+        }
+        stored[id] = keys;  // the last line of a command counts
     }
+    std::vector<unsigned> touched;
+    for (auto &[id, keys] : stored) {
+        // A key stays with one command, whatever the stored text says: the
+        // command read last keeps it.
+        for (const QKeySequence &key : keys) {
+            const unsigned other = CommandForKey(key);
+            if (other && other != id) {
+                m_keys[other].removeAll(key);
+                touched.push_back(other);
+            }
+            m_keyOwners[portable(key)] = id;
+        }
+        for (const QKeySequence &key : m_keys[id])
+            if (!keys.contains(key) && CommandForKey(key) == id)
+                m_keyOwners.erase(portable(key));
+        m_keys[id] = keys;
+        touched.push_back(id);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (unsigned id : touched)
+        applyShortcuts(id);
 }

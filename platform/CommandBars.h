@@ -1,15 +1,20 @@
 #pragma once
 // The frame's command bars: the menu bar and the toolbars built from
-// resources, the images of commands, the keyboard shortcuts, and the
-// saving and restoring of all of it (visibility, toolbar buttons,
-// shortcuts) in one profile section.
+// resources, the images of commands, the keyboard shortcuts, the options,
+// and the saving and restoring of all of it in one profile section.
+//
+// Every bar is a list of controls: commands, separators and pop-ups, a
+// pop-up holding a list of its own. The user changes those lists while
+// customising; the bars' widgets are rebuilt from them.
 #include <QIcon>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 class CFrameWnd;
@@ -21,16 +26,39 @@ class QMenu;
 class QMenuBar;
 class QPixmap;
 class QToolBar;
+class QWidget;
 
 class CCommandBars : public QObject {
 public:
-    // A toolbar button: a command, a separator, one of the menu bar's
-    // popups, or a new empty popup the user made.
-    struct Button {
-        enum Kind { Command, Separator, MenuPopup, NewPopup } kind = Command;
-        unsigned id = 0;  // the command, or the popup's position in the menu bar
-        bool operator==(const Button &) const = default;
+    struct Control {
+        enum Kind { Command, Separator, Popup } kind = Command;
+        unsigned id = 0;               // a command's
+        QString caption;               // a pop-up's
+        std::vector<Control> items;    // a pop-up's
+        bool operator==(const Control &) const = default;
     };
+    using Controls = std::vector<Control>;
+
+    // A list of controls: a bar (0 is the menu bar, otherwise a toolbar's
+    // id) and the positions of the pop-ups leading into it from there.
+    struct Place {
+        unsigned bar = 0;
+        std::vector<int> path;
+        bool IsPopup() const { return !path.empty(); }
+        bool operator==(const Place &) const = default;
+    };
+
+    struct Options {
+        bool largeIcons = false;
+        bool screenTips = true;
+        bool shortcutsInTips = false;
+        bool operator==(const Options &) const = default;
+    };
+
+    static constexpr unsigned kMenuBar = 0;
+    // The ids of toolbars the user makes.
+    static constexpr unsigned kFirstUserToolBar = 0xE830;
+    static constexpr unsigned kLastUserToolBar = 0xE8FF;
 
     explicit CCommandBars(CFrameWnd *frame);
     ~CCommandBars() override;
@@ -41,19 +69,64 @@ public:
     const CMenuEntry *GetMenuResource() const;
     // The menu bar's popup at position index, or null.
     QMenu *MenuPopup(int index) const;
+    // The menu resource's popups as controls, as a new menu would copy them.
+    Controls ResourcePopups() const;
 
     // A toolbar with that id and title; its buttons come from LoadToolBar.
     QToolBar *AddToolBar(const QString &title, unsigned barId);
     QToolBar *GetToolBar(unsigned barId) const;
+    std::vector<unsigned> ToolBarIds() const;
     // Fills the toolbar with the toolbar resource's buttons and their
     // images from the bitmap strip, in button order; false when either
     // resource is missing.
     bool LoadToolBar(QToolBar *bar, unsigned toolbarId, unsigned bitmapId);
-    std::vector<Button> Buttons(unsigned barId) const;
-    void SetButtons(unsigned barId, const std::vector<Button> &buttons);
+    // A new, empty toolbar of the user's; 0 when no id is left.
+    unsigned AddUserToolBar(const QString &title);
+    bool IsUserToolBar(unsigned barId) const;
+    // Only the user's own toolbars can be deleted.
+    bool DeleteToolBar(unsigned barId);
+    bool RenameToolBar(unsigned barId, const QString &title);
+    // Told of each toolbar added or removed after the first ones, so the
+    // frame can give it a place (and take it away).
+    void SetToolBarHandler(std::function<void(QToolBar *, unsigned barId, bool added)> handler) { m_toolBarHandler = std::move(handler); }
+
+    Controls Buttons(unsigned barId) const;
+    void SetButtons(unsigned barId, const Controls &buttons);
+    // A toolbar gets its resource's buttons back, the menu bar its menu.
     void ResetButtons(unsigned barId);
-    // Display text of a button kind that is not a command.
-    QString PopupCaption(const Button &button) const;
+
+    // The controls of a list, and the changes customising makes to them.
+    // Each refuses what the list cannot take (a place that is not there, a
+    // command the program does not have, a command the list has already).
+    Controls Items(const Place &place) const;
+    bool Insert(const Place &place, int index, const Control &control);
+    bool Remove(const Place &place, int index);
+    // Starts a group before the control at index, or ends it.
+    bool SetBeginGroup(const Place &place, int index, bool begin);
+    bool BeginsGroup(const Place &place, int index) const;
+    // Where a bar's widget or one of its menus shows a list, and back.
+    bool PlaceOf(const QWidget *widget, Place &place) const;
+
+    // The caption a command shows in a menu, its keys after a tab.
+    QString CommandCaption(unsigned id) const;
+    // Whether the program has the command: its menu, toolbar or
+    // accelerator resources name it.
+    bool IsKnownCommand(unsigned id) const { return m_known.count(id) != 0; }
+
+    // Whether a control may go into a list; the frame's say over its own
+    // controls. Customising and restoring both ask it.
+    void SetDropTest(std::function<bool(const Control &, const Place &)> test) { m_dropTest = std::move(test); }
+    bool CanDrop(const Control &control, const Place &place) const
+    {
+        return !m_dropTest || m_dropTest(control, place);
+    }
+
+    // Each item of a menu is offered to the frame as it is built, which may
+    // put a control of its own in its place.
+    void SetCreateControlHandler(std::function<void(unsigned id, QMenu *, QAction *)> handler)
+    {
+        m_createControl = std::move(handler);
+    }
 
     // The image manager: images of the commands of a toolbar resource,
     // taken in button order from a strip; they replace the toolbar's own
@@ -72,33 +145,62 @@ public:
     // The command a key is given to, or 0.
     unsigned CommandForKey(const QKeySequence &key) const;
 
-    // Saved under section: each toolbar's visibility and buttons, and the
-    // shortcuts that differ from the accelerator table.
+    const Options &GetOptions() const { return m_options; }
+    void SetOptions(const Options &options);
+
+    // Saved under section: the menu bar and each toolbar's buttons where
+    // the user changed them, toolbars' visibility, the user's toolbars, the
+    // options and the shortcuts that differ from the accelerator table.
     void SaveState(CProfile &profile, const QString &section) const;
+    // Whatever the stored text says, only what the program has comes back:
+    // a command it does not know is dropped, and the work stays linear in
+    // the text's length.
     void LoadState(const CProfile &profile, const QString &section);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ToolBar {
         unsigned id = 0;
         QToolBar *bar = nullptr;
-        std::vector<Button> defaults;  // from the resource
-        std::vector<Button> buttons;
+        bool user = false;
+        Controls defaults;  // from the resource
+        Controls buttons;
     };
 
-    void fillMenu(QMenu *menu, const CMenuEntry &popup);
+    void buildMenu(QMenu *menu, const Controls &controls, const Place &place);
+    void connectMenu(QMenu *menu);
     void updateRecentFiles(QMenu *menu, QAction *placeholder);
-    void rebuild(ToolBar &bar);
+    void rebuild(unsigned barId);
+    void rebuildMenuBar();
+    void rebuildToolBar(ToolBar &bar);
+    void addControls(QWidget *widget, const Controls &controls, const Place &place);
     void applyShortcuts(unsigned id);
+    void applyIconSize(ToolBar &bar);
     ToolBar *findBar(unsigned barId);
     const ToolBar *findBar(unsigned barId) const;
+    Controls *listAt(const Place &place);
+    const Controls *listAt(const Place &place) const;
+    // Drops unknown commands, repeated commands and stray separators.
+    Controls sanitized(const Controls &controls, const Place &place) const;
 
     CFrameWnd *m_pFrame;
     unsigned m_nMenuId = 0;
     QMenuBar *m_pMenuBar = nullptr;
+    Controls m_menuDefaults;
+    Controls m_menuControls;
     std::vector<ToolBar> m_toolBars;
-    QMenu *m_pNewPopup = nullptr;
+    std::unordered_set<unsigned> m_known;
+    std::map<unsigned, QString> m_captions;    // the menu resource's captions
     std::map<unsigned, QIcon> m_toolbarImages;  // the toolbars' own images
     std::map<unsigned, QIcon> m_icons;          // the image manager's
     std::map<unsigned, QList<QKeySequence>> m_defaultKeys;
     std::map<unsigned, QList<QKeySequence>> m_keys;
+    std::map<QString, unsigned> m_keyOwners;  // portable key text -> command
+    Options m_options;
+    int m_nIconSize = 16;
+    std::function<void(unsigned, QMenu *, QAction *)> m_createControl;
+    std::function<void(QToolBar *, unsigned, bool)> m_toolBarHandler;
+    std::function<bool(const Control &, const Place &)> m_dropTest;
 };

@@ -36,6 +36,30 @@ bool CReBar::AddBand(QWidget *child, unsigned style, unsigned id)
     return true;
 }
 
+bool CReBar::RemoveBand(int index)
+{
+    if (index < 0 || index >= GetBandCount())
+        return false;
+    QWidget *child = m_bands[size_t(index)].child;
+    child->removeEventFilter(this);
+    // A row that this band started goes on with the band after it.
+    const bool started = m_bands[size_t(index)].info.style & BandBreak;
+    m_bands.erase(m_bands.begin() + index);
+    if (started && index < GetBandCount())
+        m_bands[size_t(index)].info.style |= BandBreak;
+    m_nDragBand = -1;
+    changed();
+    return true;
+}
+
+int CReBar::IndexOfChild(const QWidget *child) const
+{
+    for (size_t i = 0; i < m_bands.size(); ++i)
+        if (m_bands[i].child == child)
+            return int(i);
+    return -1;
+}
+
 int CReBar::IdToIndex(unsigned id) const
 {
     for (size_t i = 0; i < m_bands.size(); ++i)
@@ -327,22 +351,118 @@ void CReBar::mousePressEvent(QMouseEvent *event)
 
 void CReBar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_nDragBand <= 0)
+    if (m_nDragBand < 0)
         return;
-    // Dragging a band's gripper moves its left edge: the band before it in
-    // the row gets wider or narrower.
-    const Band &dragged = m_bands[size_t(m_nDragBand)];
-    int previous = m_nDragBand - 1;
-    while (previous >= 0 && (m_bands[size_t(previous)].info.style & BandHidden))
-        --previous;
-    if (previous < 0 || (dragged.info.style & BandBreak) || dragged.rect.top() != m_bands[size_t(previous)].rect.top())
+    dragBandTo(event->position().toPoint());
+}
+
+void CReBar::dragBandTo(const QPoint &pos)
+{
+    // Above the first row or below the last the band gets a row of its
+    // own; over a row it joins that row where the mouse is; along its own
+    // row it moves past the bands it is dragged over, and its left edge
+    // follows the mouse, the band before it taking up the difference.
+    const std::vector<std::pair<size_t, size_t>> rowList = rows();
+    if (rowList.empty())
         return;
-    Band &before = m_bands[size_t(previous)];
-    if (before.info.style & BandFixedSize)
+    const size_t dragged = size_t(m_nDragBand);
+    int target = -1;  // the row the mouse is over
+    for (size_t r = 0; r < rowList.size(); ++r) {
+        const QRect &first = m_bands[rowList[r].first].rect;
+        if (pos.y() >= first.top() - kRowGap / 2 && pos.y() <= first.bottom() + kRowGap)
+            target = int(r);
+    }
+    int own = -1;
+    for (size_t r = 0; r < rowList.size(); ++r)
+        if (dragged >= rowList[r].first && dragged < rowList[r].second)
+            own = int(r);
+    const bool alone = own >= 0 && rowList[size_t(own)].second - rowList[size_t(own)].first == 1;
+
+    if (target < 0) {
+        const bool above = pos.y() < m_bands[rowList.front().first].rect.top();
+        if (alone && ((above && own == 0) || (!above && own == int(rowList.size()) - 1)))
+            return;  // already a row of its own there
+        moveBand(dragged, above ? 0 : m_bands.size(), NewRow);
         return;
-    const int left = event->position().toPoint().x() - m_nDragOffset;
-    before.info.cx = std::max(left - kBandGap - before.rect.left(), minimumWidth(before));
-    layoutBands();
+    }
+    if (target != own) {
+        // Into another row, before the first band whose middle is right of
+        // the mouse.
+        const auto [first, last] = rowList[size_t(target)];
+        size_t at = last;
+        for (size_t i = first; i < last; ++i)
+            if (!(m_bands[i].info.style & BandHidden) && m_bands[i].rect.center().x() > pos.x()) {
+                at = i;
+                break;
+            }
+        moveBand(dragged, at, at == first ? RowFront : InRow);
+        return;
+    }
+    // Along its own row.
+    const auto [first, last] = rowList[size_t(own)];
+    const int left = pos.x() - m_nDragOffset;
+    size_t prev = dragged;
+    while (prev > first && (m_bands[prev - 1].info.style & BandHidden))
+        --prev;
+    if (prev > first && left < m_bands[prev - 1].rect.left() + kGripperWidth) {
+        moveBand(dragged, prev - 1, prev - 1 == first ? RowFront : InRow);
+        return;
+    }
+    size_t next = dragged + 1;
+    while (next < last && (m_bands[next].info.style & BandHidden))
+        ++next;
+    if (next < last && left > m_bands[next].rect.left() + m_bands[next].rect.width() / 2) {
+        // Past the middle of the next band: the two change places.
+        const bool started = m_bands[dragged].info.style & BandBreak;
+        Band band = m_bands[dragged];
+        m_bands.erase(m_bands.begin() + long(dragged));
+        band.info.style &= ~BandBreak;
+        m_bands.insert(m_bands.begin() + long(next), band);
+        if (started)
+            m_bands[dragged].info.style |= BandBreak;
+        m_nDragBand = int(next);
+        changed();
+        return;
+    }
+    if (prev > first) {
+        Band &before = m_bands[prev - 1];
+        if (before.info.style & BandFixedSize)
+            return;
+        before.info.cx = std::max(left - kBandGap - before.rect.left(), minimumWidth(before));
+        layoutBands();
+    }
+}
+
+void CReBar::moveBand(size_t from, size_t to, Placing placing)
+{
+    Band band = m_bands[from];
+    const bool started = (band.info.style & BandBreak) || from == 0;
+    m_bands.erase(m_bands.begin() + long(from));
+    // The row it leaves goes on with the band after it.
+    if (started && from < m_bands.size())
+        m_bands[from].info.style |= BandBreak;
+    if (to > from)
+        --to;
+    to = std::min(to, m_bands.size());
+    switch (placing) {
+    case NewRow:
+        // A row of its own: the band after it starts the next row.
+        band.info.style |= BandBreak;
+        if (to < m_bands.size())
+            m_bands[to].info.style |= BandBreak;
+        break;
+    case RowFront:
+        band.info.style |= BandBreak;
+        if (to < m_bands.size())
+            m_bands[to].info.style &= ~BandBreak;
+        break;
+    case InRow:
+        band.info.style &= ~BandBreak;
+        break;
+    }
+    m_bands.insert(m_bands.begin() + long(to), band);
+    m_nDragBand = int(to);
+    changed();
 }
 
 void CReBar::mouseReleaseEvent(QMouseEvent *)

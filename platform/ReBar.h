@@ -30,6 +30,9 @@ public:
 
     // Appends a band holding child; false when child is null.
     bool AddBand(QWidget *child, unsigned style, unsigned id = 0);
+    // Takes a band away; its child is left to its owner.
+    bool RemoveBand(int index);
+    int IndexOfChild(const QWidget *child) const;
     int GetBandCount() const { return int(m_bands.size()); }
     // The position of the band with that id, or -1.
     int IdToIndex(unsigned id) const;
@@ -75,6 +78,10 @@ private:
     void layoutBands();
     void changed();
     int gripperAt(const QPoint &pos) const;
+    // Dragging a band's gripper: the band follows the mouse.
+    void dragBandTo(const QPoint &pos);
+    enum Placing { NewRow, RowFront, InRow };
+    void moveBand(size_t from, size_t to, Placing placing);
 
     std::vector<Band> m_bands;
     int m_nDragBand = -1;

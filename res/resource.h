@@ -16,6 +16,42 @@ constexpr unsigned IDS_REPLACING = 32854;
 constexpr unsigned IDS_SEARCH_CANCELLED = 32855;
 constexpr unsigned IDS_REPLACE_CANCELLED = 32856;
 
+// The customise dialog's texts, and the names the bars give what the user
+// makes while customising.
+constexpr unsigned IDS_CUSTOMIZE_CAPTION = 20000;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBARS = 20001;
+constexpr unsigned IDS_CUSTOMIZE_COMMANDS = 20002;
+constexpr unsigned IDS_CUSTOMIZE_KEYBOARD = 20003;
+constexpr unsigned IDS_CUSTOMIZE_OPTIONS = 20004;
+constexpr unsigned IDS_CUSTOMIZE_CLOSE = 20005;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBAR_LIST = 20006;
+constexpr unsigned IDS_CUSTOMIZE_NEW = 20007;
+constexpr unsigned IDS_CUSTOMIZE_RENAME = 20008;
+constexpr unsigned IDS_CUSTOMIZE_DELETE = 20009;
+constexpr unsigned IDS_CUSTOMIZE_RESET = 20010;
+constexpr unsigned IDS_CUSTOMIZE_NEW_TOOLBAR_NAME = 20011;
+constexpr unsigned IDS_CUSTOMIZE_CATEGORIES = 20012;
+constexpr unsigned IDS_CUSTOMIZE_COMMAND_LIST = 20013;
+constexpr unsigned IDS_CUSTOMIZE_DRAG_HINT = 20014;
+constexpr unsigned IDS_CUSTOMIZE_CURRENT_KEYS = 20015;
+constexpr unsigned IDS_CUSTOMIZE_NEW_KEY = 20016;
+constexpr unsigned IDS_CUSTOMIZE_ASSIGN = 20017;
+constexpr unsigned IDS_CUSTOMIZE_RESET_ALL = 20018;
+constexpr unsigned IDS_CUSTOMIZE_KEY_OWNER = 20019;
+constexpr unsigned IDS_CUSTOMIZE_PRESS_KEY = 20020;
+constexpr unsigned IDS_CUSTOMIZE_LARGE_ICONS = 20021;
+constexpr unsigned IDS_CUSTOMIZE_SCREEN_TIPS = 20022;
+constexpr unsigned IDS_CUSTOMIZE_KEYS_IN_TIPS = 20023;
+constexpr unsigned IDS_CUSTOMIZE_BEGIN_GROUP = 20024;
+constexpr unsigned IDS_CUSTOMIZE_OTHER = 20025;
+constexpr unsigned IDS_CUSTOMIZE_DESCRIPTION = 20026;
+constexpr unsigned IDS_CUSTOMIZE_BARS_GROUP = 20027;
+// The command bars' own strings: a new menu's caption and the commands
+// page's gathering categories.
+constexpr unsigned IDS_NEW_MENU = 9162;
+constexpr unsigned IDS_ALL_COMMANDS = 9169;
+constexpr unsigned IDS_BUILTIN_MENUS = 9174;
+
 // Resources shared by the document template: menu, accelerators,
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;

@@ -1,42 +1,63 @@
-// The customise dialog: its categories, new shortcut keys and toolbar
-// buttons, and that both work at once and at the next start.
+// The customise dialog: its categories and pages, commands dragged with
+// the mouse onto the toolbar and into menus, new menus and toolbars, keys
+// and options, all working at once and kept for the next start.
 #include "AppHarness.h"
 #include "CommandBars.h"
+#include "CustomizeMode.h"
 #include "CustomizeSheet.h"
 #include "FrameHelpers.h"
+#include "ReBar.h"
+#include "ResourceManager.h"
 #include "TestFiles.h"
 #include "TestPrompt.h"
 #include "resource.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <set>
 #include <gtest/gtest.h>
 
-
 using FrameCustomize = FreshFrameSettings;
+using Control = CCommandBars::Control;
+
 namespace {
 
-// Runs the customise command; work is done inside the modal dialog, which
-// is then closed the way the user closes it.
+CCustomizeSheet *OpenSheet()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *sheet = dynamic_cast<CCustomizeSheet *>(w); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// Runs the customise command; work is done while the dialog is open, which
+// is then closed the way the user closes it. The dialog is moved beside the
+// window, as a user would to reach the bars.
 bool Customize(CMainFrame *frame, const std::function<void(CCustomizeSheet &)> &work)
 {
     bool shown = false;
     QTimer::singleShot(0, frame, [&] {
-        auto *sheet = dynamic_cast<CCustomizeSheet *>(QApplication::activeModalWidget());
+        CCustomizeSheet *sheet = OpenSheet();
         if (!sheet)
             return;
         shown = true;
+        sheet->move(frame->frameGeometry().right() + 40, frame->y());
+        CAppHarness::ProcessEvents();
         work(*sheet);
         sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
     });
@@ -45,9 +66,9 @@ bool Customize(CMainFrame *frame, const std::function<void(CCustomizeSheet &)> &
 }
 
 template <class T>
-T *Child(CCustomizeSheet &sheet, const char *name)
+T *Child(QWidget &parent, const char *name)
 {
-    T *child = sheet.findChild<T *>(QLatin1String(name));
+    T *child = parent.findChild<T *>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
 }
@@ -77,6 +98,80 @@ void PressKeys(CMainFrame *frame, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(frame, key, modifiers);
 }
 
+// A drag with the mouse: pressed at one place, moved past the drag
+// distance, moved to the other and let go there.
+void Drag(QWidget *from, QPoint fromPos, QWidget *to, QPoint toPos)
+{
+    QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, fromPos);
+    QTest::mouseMove(from, fromPos + QPoint(12, 6));
+    QTest::mouseMove(to, toPos);
+    QTest::mouseRelease(to, Qt::LeftButton, Qt::NoModifier, toPos);
+    CAppHarness::ProcessEvents();
+}
+
+void Click(QWidget *widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(widget, button, Qt::NoModifier, pos);
+    CAppHarness::ProcessEvents();
+}
+
+// Where the commands list of the commands page shows `text` of category.
+QPoint CommandInList(CCustomizeSheet &sheet, int category, const QString &text)
+{
+    Child<QListWidget>(sheet, "Categories")->setCurrentRow(category);
+    QListWidget *commands = Child<QListWidget>(sheet, "Commands");
+    const int row = RowOf(commands, text);
+    EXPECT_GE(row, 0) << text.toStdString();
+    commands->scrollToItem(commands->item(row));
+    return commands->visualItemRect(commands->item(row)).center();
+}
+
+QWidget *CommandsView(CCustomizeSheet &sheet)
+{
+    return Child<QListWidget>(sheet, "Commands")->viewport();
+}
+
+QRect ButtonRect(QToolBar *bar, int index)
+{
+    return bar->actionGeometry(bar->actions().at(index));
+}
+
+// Between two buttons of the toolbar: a drop there lands before `index`.
+QPoint Before(QToolBar *bar, int index)
+{
+    const QRect r = ButtonRect(bar, index);
+    return QPoint(r.left() + 2, r.center().y());
+}
+
+QRect MenuTitleRect(CMainFrame *frame, const QString &title)
+{
+    for (QAction *action : frame->menuBar()->actions())
+        if (action->text() == title)
+            return frame->menuBar()->actionGeometry(action);
+    ADD_FAILURE() << "no menu " << title.toStdString();
+    return {};
+}
+
+QMenu *TopMenu(CMainFrame *frame, const QString &title)
+{
+    for (QAction *action : frame->menuBar()->actions())
+        if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+std::vector<unsigned> MenuIds(QMenu *menu)
+{
+    std::vector<unsigned> ids;
+    for (QAction *action : menu->actions())
+        ids.push_back(action->isSeparator() ? 0u : action->property("commandId").toUInt());
+    return ids;
+}
+
+const std::vector<unsigned> kDefaultButtons{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                                            ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT};
+constexpr int kEdit = 1, kView = 2, kHelp = 3, kBuiltinMenus = 5, kNewMenu = 6;
+
 } // namespace
 
 TEST_F(FrameCustomize, CommandCategoriesComeFromTheMenuAndTheFixedStrings)
@@ -102,21 +197,24 @@ TEST_F(FrameCustomize, CommandCategoriesComeFromTheMenuAndTheFixedStrings)
     // The sub-popups' commands belong to their popup's category.
     std::vector<unsigned> view;
     for (const auto &item : categories[2].items)
-        view.push_back(item.button.id);
+        view.push_back(item.control.id);
     EXPECT_EQ(view.front(), ID_VIEW_TOOLBAR);
     EXPECT_NE(std::find(view.begin(), view.end(), ID_TOOLS_CUSTOMIZE), view.end());
-    EXPECT_EQ(categories[2].items.front().text, QStringLiteral("Toolbar"));  // no mnemonic mark
+    EXPECT_EQ(categories[2].items.front().text.contains(QLatin1Char('&')), false);  // no mnemonic mark
     // All commands: each once.
     std::set<unsigned> all;
     for (const auto &item : categories[4].items)
-        EXPECT_TRUE(all.insert(item.button.id).second) << item.button.id;
+        EXPECT_TRUE(all.insert(item.control.id).second) << item.control.id;
     EXPECT_TRUE(all.count(ID_FILE_OPEN) && all.count(ID_APP_ABOUT) && all.count(ID_BOOKMARK_PREV));
+    // The built-in menus come whole, as copies of the menu's.
     ASSERT_EQ(categories[5].items.size(), 4u);
     EXPECT_EQ(categories[5].items[1].text, QStringLiteral("编辑"));
-    EXPECT_EQ(categories[5].items[1].button.kind, CCommandBars::Button::MenuPopup);
+    EXPECT_EQ(categories[5].items[1].control.kind, Control::Popup);
+    EXPECT_EQ(categories[5].items[1].control.items.front().id, unsigned(ID_EDIT_UNDO));
     ASSERT_EQ(categories[6].items.size(), 1u);
     EXPECT_EQ(categories[6].items[0].text, QStringLiteral("新的菜单"));
-    EXPECT_EQ(categories[6].items[0].button.kind, CCommandBars::Button::NewPopup);
+    EXPECT_EQ(categories[6].items[0].control.kind, Control::Popup);
+    EXPECT_TRUE(categories[6].items[0].control.items.empty());
 }
 
 TEST_F(FrameCustomize, ChangedShortcutWorksAndComesBackAtTheNextStart)
@@ -173,49 +271,356 @@ TEST_F(FrameCustomize, ChangedShortcutWorksAndComesBackAtTheNextStart)
     EXPECT_EQ(selectAll->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+A"))});
 }
 
-TEST_F(FrameCustomize, ToolbarButtonsAddedAndRemovedAreKept)
+TEST_F(FrameCustomize, DraggedCommandsLandWhereDroppedAndToolbarChangesAreKept)
+{
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        QToolBar *bar = ToolBarOf(run.Frame());
+        bool ran = false;
+        QSignalSpy opened(run.Frame()->CommandAction(ID_FILE_OPEN), &QAction::triggered);
+        ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
+            // 全选 between 剪切 and 复制.
+            Drag(CommandsView(sheet), CommandInList(sheet, kEdit, QStringLiteral("全选")), bar, Before(bar, 4));
+            EXPECT_EQ(ToolBarIds(run.Frame())[4], unsigned(ID_EDIT_SELECT_ALL));
+            // The same command twice on one toolbar is refused.
+            Drag(CommandsView(sheet), CommandInList(sheet, kEdit, QStringLiteral("全选")), bar, Before(bar, 1));
+            EXPECT_EQ(ToolBarIds(run.Frame()).size(), kDefaultButtons.size() + 1);
+            // 打开 moved after 保存: dragged along the toolbar.
+            Drag(bar, ButtonRect(bar, 0).center(), bar, Before(bar, 2));
+            // A group starts before 全选 (a right click on it).
+            Click(bar, ButtonRect(bar, 4).center(), Qt::RightButton);
+            QMenu *context = sheet.Mode()->ContextMenu();
+            ASSERT_NE(context, nullptr);
+            context->findChild<QAction *>(QStringLiteral("BeginGroup"))->trigger();
+            CAppHarness::ProcessEvents();
+            // 打印 dragged off every bar is gone.
+            const std::vector<unsigned> ids = ToolBarIds(run.Frame());
+            const int print = int(std::find(ids.begin(), ids.end(), unsigned(ID_FILE_PRINT)) - ids.begin());
+            Drag(bar, ButtonRect(bar, print).center(), run.Frame()->centralWidget(), QPoint(200, 200));
+            // Clicking buttons while customising runs nothing.
+            Click(bar, ButtonRect(bar, 1).center());
+            ran = true;
+        }));
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(opened.count(), 0);
+        const std::vector<unsigned> expected{ID_FILE_SAVE, ID_FILE_OPEN, 0, ID_EDIT_CUT, 0, ID_EDIT_SELECT_ALL,
+                                             ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_APP_ABOUT};
+        EXPECT_EQ(ToolBarIds(run.Frame()), expected);
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(ToolBarIds(run.Frame()), (std::vector<unsigned>{ID_FILE_SAVE, ID_FILE_OPEN, 0, ID_EDIT_CUT, 0,
+                                                              ID_EDIT_SELECT_ALL, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                                              ID_APP_ABOUT}));
+    // Reset on the toolbars page brings the resource's buttons back.
+    ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
+        QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
+        bars->setCurrentRow(RowOf(bars, QStringLiteral("默认工具栏")));
+        Child<QPushButton>(sheet, "ResetToolBar")->click();
+    }));
+    EXPECT_EQ(ToolBarIds(run.Frame()), kDefaultButtons);
+}
+
+TEST_F(FrameCustomize, CommandsGoIntoMenusAndANewMenuTakesThemToo)
+{
+    std::vector<unsigned> expectedFile;
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CMainFrame *frame = run.Frame();
+        QToolBar *bar = ToolBarOf(frame);
+        expectedFile = MenuIds(TopMenu(frame, QStringLiteral("文件")));
+        expectedFile.insert(expectedFile.begin() + 1, ID_APP_ABOUT);
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            // 新的菜单 at the end of the toolbar, then opened and filled.
+            const QRect last = ButtonRect(bar, bar->actions().size() - 1);
+            Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), bar,
+                 QPoint(last.right() - 1, last.center().y()));
+            ASSERT_EQ(bar->actions().size(), 11);
+            Click(bar, ButtonRect(bar, 10).center());
+            ASSERT_EQ(sheet.Mode()->Popups().size(), 1u);
+            CCustomizePopup *popup = sheet.Mode()->Popups().front();
+            EXPECT_EQ(popup->RowCount(), 0);
+            Drag(CommandsView(sheet), CommandInList(sheet, kEdit, QStringLiteral("全选")), popup, QPoint(20, 8));
+            Drag(CommandsView(sheet), CommandInList(sheet, kHelp, QStringLiteral("关于 Quorvel...")), popup,
+                 popup->RowRect(0).bottomLeft() + QPoint(20, -2));
+            EXPECT_EQ(popup->RowCount(), 2);
+
+            // 关于 into the 文件 menu, before its second item.
+            Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("文件")).center());
+            ASSERT_EQ(sheet.Mode()->Popups().size(), 1u);
+            CCustomizePopup *file = sheet.Mode()->Popups().front();
+            Drag(CommandsView(sheet), CommandInList(sheet, kHelp, QStringLiteral("关于 Quorvel...")), file,
+                 file->RowRect(1).topLeft() + QPoint(20, 2));
+            EXPECT_EQ(size_t(file->RowCount()), expectedFile.size());
+        }));
+        EXPECT_EQ(MenuIds(TopMenu(frame, QStringLiteral("文件"))), expectedFile);
+        ASSERT_TRUE(frame->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(MenuIds(TopMenu(run.Frame(), QStringLiteral("文件"))), expectedFile);
+    const QList<QAction *> actions = ToolBarOf(run.Frame())->actions();
+    ASSERT_EQ(actions.size(), 11);
+    EXPECT_EQ(actions[10]->text(), QStringLiteral("新的菜单"));
+    ASSERT_NE(actions[10]->menu(), nullptr);
+    EXPECT_EQ(MenuIds(actions[10]->menu()), (std::vector<unsigned>{ID_EDIT_SELECT_ALL, ID_APP_ABOUT}));
+    // The commands in it work.
+    QSignalSpy triggered(run.Frame()->CommandAction(ID_APP_ABOUT), &QAction::triggered);
+    EXPECT_EQ(actions[10]->menu()->actions().at(1), run.Frame()->CommandAction(ID_APP_ABOUT));
+}
+
+TEST_F(FrameCustomize, TheSkinsPlaceholderGoesIntoMenusButNeverOntoAToolbar)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    QToolBar *bar = ToolBarOf(frame);
+    ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+        const QPoint placeholder = CommandInList(sheet, kView, QStringLiteral("[自定义皮肤]"));
+        Drag(CommandsView(sheet), placeholder, bar, Before(bar, 1));
+        EXPECT_EQ(ToolBarIds(frame), kDefaultButtons);
+        Drag(CommandsView(sheet), placeholder, frame->menuBar(),
+             MenuTitleRect(frame, QStringLiteral("帮助")).topRight() + QPoint(4, 4));
+        EXPECT_EQ(frame->GetCommandBars()->Items({CCommandBars::kMenuBar, {}}).size(), 4u);
+        // A menu takes it, and shows it as itself while customising.
+        Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("帮助")).center());
+        CCustomizePopup *help = sheet.Mode()->Popups().front();
+        Drag(CommandsView(sheet), placeholder, help, help->RowRect(0).bottomLeft() + QPoint(20, -2));
+        EXPECT_EQ(frame->GetCommandBars()->Items({CCommandBars::kMenuBar, {3}}).back().id, unsigned(ID_SKIN_CUSTOM));
+    }));
+    // Outside customising it is the custom-skins control again: with no
+    // custom skins it shows nothing at all.
+    QMenu *helpMenu = TopMenu(frame, QStringLiteral("帮助"));
+    helpMenu->popup(QPoint(10, 10));
+    CAppHarness::ProcessEvents();
+    int visible = 0;
+    for (QAction *action : helpMenu->actions())
+        visible += action->isVisible() && !action->isSeparator();
+    helpMenu->hide();
+    EXPECT_EQ(visible, 1);
+}
+
+TEST_F(FrameCustomize, ToolbarsAreMadeRenamedHiddenAndDeletedAndKept)
+{
+    unsigned made = 0;
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CMainFrame *frame = run.Frame();
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
+            Child<QPushButton>(sheet, "NewToolBar")->click();
+            made = bars->currentItem()->data(Qt::UserRole).toUInt();
+            ASSERT_TRUE(frame->GetCommandBars()->IsUserToolBar(made));
+            EXPECT_EQ(bars->currentItem()->text(), QStringLiteral("自定义 1"));
+            bars->currentItem()->setText(QStringLiteral("我的工具"));
+            QToolBar *mine = frame->GetCommandBars()->GetToolBar(made);
+            EXPECT_EQ(mine->windowTitle(), QStringLiteral("我的工具"));
+            // It has a band of its own, and takes commands.
+            EXPECT_GE(frame->GetReBar()->IdToIndex(made), 0);
+            CAppHarness::ProcessEvents();
+            Drag(CommandsView(sheet), CommandInList(sheet, kEdit, QStringLiteral("全选")), mine, QPoint(4, 4));
+            EXPECT_EQ(mine->actions().size(), 1);
+            // The default toolbar is hidden by its check box.
+            bars->item(RowOf(bars, QStringLiteral("默认工具栏")))->setCheckState(Qt::Unchecked);
+            EXPECT_TRUE(ToolBarOf(frame)->isHidden());
+            // Only the user's own toolbar can be deleted.
+            bars->setCurrentRow(RowOf(bars, QStringLiteral("默认工具栏")));
+            EXPECT_FALSE(Child<QPushButton>(sheet, "DeleteToolBar")->isEnabled());
+        }));
+        ASSERT_TRUE(frame->close());
+    }
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CMainFrame *frame = run.Frame();
+        QToolBar *mine = frame->GetCommandBars()->GetToolBar(made);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->windowTitle(), QStringLiteral("我的工具"));
+        EXPECT_EQ(mine->actions().value(0), frame->CommandAction(ID_EDIT_SELECT_ALL));
+        EXPECT_GE(frame->GetReBar()->IdToIndex(made), 0);
+        EXPECT_TRUE(ToolBarOf(frame)->isHidden());
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
+            bars->setCurrentRow(RowOf(bars, QStringLiteral("我的工具")));
+            Child<QPushButton>(sheet, "DeleteToolBar")->click();
+            EXPECT_EQ(RowOf(bars, QStringLiteral("我的工具")), -1);
+        }));
+        EXPECT_EQ(frame->GetCommandBars()->GetToolBar(made), nullptr);
+        EXPECT_EQ(frame->GetReBar()->IdToIndex(made), -1);
+        ASSERT_TRUE(frame->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.Frame()->GetCommandBars()->GetToolBar(made), nullptr);
+}
+
+TEST_F(FrameCustomize, OptionsTakeEffectAndAreKept)
 {
     {
         CTestPrompt prompt;
         CAppHarness run;
         ASSERT_TRUE(run.started);
         ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
-            QListWidget *categories = Child<QListWidget>(sheet, "Categories");
-            QListWidget *commands = Child<QListWidget>(sheet, "Commands");
-            QListWidget *buttons = Child<QListWidget>(sheet, "ToolBarButtons");
-            categories->setCurrentRow(1);  // 编辑
-            commands->setCurrentRow(RowOf(commands, QStringLiteral("全选")));
-            Child<QPushButton>(sheet, "AddButton")->click();
-            categories->setCurrentRow(6);  // 新的菜单
-            Child<QPushButton>(sheet, "AddButton")->click();
-            categories->setCurrentRow(5);  // 主菜单快捷按钮
-            commands->setCurrentRow(RowOf(commands, QStringLiteral("帮助")));
-            Child<QPushButton>(sheet, "AddButton")->click();
-            buttons->setCurrentRow(2);     // the first separator
-            Child<QPushButton>(sheet, "RemoveButton")->click();
-            EXPECT_EQ(buttons->count(), 12);
+            Child<QCheckBox>(sheet, "LargeIcons")->setChecked(true);
+            Child<QCheckBox>(sheet, "ShortcutsInTips")->setChecked(true);
+            EXPECT_TRUE(Child<QCheckBox>(sheet, "ScreenTips")->isChecked());
         }));
+        EXPECT_EQ(ToolBarOf(run.Frame())->iconSize(), QSize(32, 32));
         ASSERT_TRUE(run.Frame()->close());
     }
     CTestPrompt prompt;
     CAppHarness run;
     ASSERT_TRUE(run.started);
-    const QList<QAction *> actions = ToolBarOf(run.Frame())->actions();
-    ASSERT_EQ(actions.size(), 12);
-    const std::vector<unsigned> ids = ToolBarIds(run.Frame());
-    EXPECT_EQ(std::vector<unsigned>(ids.begin(), ids.begin() + 3), (std::vector<unsigned>{ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_CUT}));
-    EXPECT_EQ(ids[9], ID_EDIT_SELECT_ALL);
-    EXPECT_EQ(actions[10]->text(), QStringLiteral("新的菜单"));
-    ASSERT_NE(actions[10]->menu(), nullptr);
-    EXPECT_TRUE(actions[10]->menu()->actions().isEmpty());
-    EXPECT_EQ(actions[11]->text(), QStringLiteral("帮助"));
-    ASSERT_NE(actions[11]->menu(), nullptr);
-    EXPECT_EQ(actions[11]->menu()->actions().value(0), run.Frame()->CommandAction(ID_APP_ABOUT));
+    EXPECT_EQ(ToolBarOf(run.Frame())->iconSize(), QSize(32, 32));
+    const CCommandBars::Options &options = run.Frame()->GetCommandBars()->GetOptions();
+    EXPECT_TRUE(options.largeIcons);
+    EXPECT_TRUE(options.screenTips);
+    EXPECT_TRUE(options.shortcutsInTips);
+}
 
-    // Reset brings the resource's buttons back.
+TEST_F(FrameCustomize, TheKeyboardPageIsLaidOutAsColumns)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
     ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
-        Child<QPushButton>(sheet, "ResetButtons")->click();
+        sheet.findChild<QTabWidget *>()->setCurrentIndex(2);
+        CAppHarness::ProcessEvents();
+        QWidget *categories = Child<QComboBox>(sheet, "KeyCategories");
+        QWidget *commands = Child<QListWidget>(sheet, "KeyCommands");
+        QWidget *keys = Child<QListWidget>(sheet, "CurrentKeys");
+        QWidget *newKey = Child<QKeySequenceEdit>(sheet, "NewKey");
+        QWidget *page = commands->parentWidget();
+        auto at = [page](QWidget *w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+        // The categories over the commands, which run down most of the page.
+        EXPECT_LT(at(categories).bottom(), at(commands).top());
+        EXPECT_GT(at(commands).height(), page->height() / 2);
+        // Current keys and the new key in a column of their own to the right.
+        EXPECT_GT(at(keys).left(), at(commands).right());
+        EXPECT_LT(at(keys).bottom(), at(newKey).top());
+        EXPECT_LT(at(keys).top(), at(commands).top() + 8);
+        // The buttons beside them.
+        for (const char *name : {"AssignKey", "RemoveKey", "ResetKeys"})
+            EXPECT_GT(at(Child<QPushButton>(sheet, name)).left(), at(keys).right()) << name;
+        // The key field says what to press, in the program's language.
+        EXPECT_EQ(newKey->findChild<QLineEdit *>()->placeholderText(), LoadResString(IDS_CUSTOMIZE_PRESS_KEY));
     }));
-    EXPECT_EQ(ToolBarIds(run.Frame()), (std::vector<unsigned>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                                                              ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT}));
+}
+
+TEST_F(FrameCustomize, EveryTextOfTheSheetComesFromTheResources)
+{
+    // A translation that replaces every string of the sheet's range.
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resource LANGID=\"0x409\">\n");
+    for (const auto &[id, text] : BuiltinResources().Strings())
+        if (id >= 20000 && id < 21000)
+            xml += QStringLiteral("  <string id=\"%1\" value=\"T%1 %2\"/>\n").arg(id).arg(text.contains(QLatin1String("%1")) ? QStringLiteral("%1") : QString());
+    xml += QStringLiteral("</resource>\n");
+    auto translation = std::make_unique<CResourceManager>();
+    ASSERT_TRUE(translation->LoadData(xml.toUtf8()));
+    SetTranslation(std::move(translation));
+    struct Reset {
+        ~Reset() { SetTranslation(nullptr); }
+    } reset;
+
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    QStringList untranslated;
+    ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
+        QStringList texts{sheet.windowTitle()};
+        // The descriptions show the commands' own prompts, strings of their
+        // own numbers; everything else is the sheet's.
+        for (QLabel *l : sheet.findChildren<QLabel *>())
+            if (!l->objectName().endsWith(QLatin1String("Description")))
+                texts << l->text();
+        for (QAbstractButton *b : sheet.findChildren<QAbstractButton *>())
+            texts << b->text();
+        for (QGroupBox *g : sheet.findChildren<QGroupBox *>())
+            texts << g->title();
+        QTabWidget *tabs = sheet.findChild<QTabWidget *>();
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+        texts << sheet.findChild<QKeySequenceEdit *>()->findChild<QLineEdit *>()->placeholderText();
+        for (const QString &text : texts)
+            if (!text.isEmpty() && !text.startsWith(QLatin1Char('T')) && !text.startsWith(QLatin1String("&T")))
+                untranslated << text;
+    }));
+    for (const QString &text : untranslated)
+        EXPECT_TRUE(false) << text.toStdString();
+}
+
+TEST_F(FrameCustomize, DamagedStoredBarsGiveAWorkingWindowWithWhatTheProgramHas)
+{
+    {
+        CProfile profile = Settings();
+        const QString section = QStringLiteral("CommandBars");
+        // Unknown commands among known ones, repeated ones, stray separators.
+        profile.WriteString(section, QStringLiteral("ToolBar59392Buttons"),
+                            QStringLiteral("-\n57601\n12345\n-\n-\n57601\n57603\n99999\n-"));
+        profile.WriteString(section, QStringLiteral("MenuBar"),
+                            QStringLiteral(">文件\n.57601\n.4242\n.>深\n..57642\n..31337\n>空\n>帮助\n.57664"));
+        profile.WriteString(section, QStringLiteral("Shortcuts"),
+                            QStringLiteral("12345=Ctrl+Q\n57601=Ctrl+Shift+O\tCtrl+Shift+O\nfoo=bar\n=\n57664"));
+        profile.Sync();
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    EXPECT_EQ(ToolBarIds(frame), (std::vector<unsigned>{ID_FILE_OPEN, 0, ID_FILE_SAVE}));
+    ASSERT_EQ(frame->menuBar()->actions().size(), 3);
+    QMenu *file = TopMenu(frame, QStringLiteral("文件"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 2);
+    EXPECT_EQ(file->actions().at(0), frame->CommandAction(ID_FILE_OPEN));
+    EXPECT_EQ(MenuIds(file->actions().at(1)->menu()), std::vector<unsigned>{ID_EDIT_SELECT_ALL});
+    EXPECT_EQ(frame->CommandAction(ID_FILE_OPEN)->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+O"))});
+    EXPECT_EQ(frame->GetCommandBars()->CommandForKey(QKeySequence(QStringLiteral("Ctrl+Q"))), 0u);
+    EXPECT_TRUE(frame->GetCommandBars()->Shortcuts(12345).isEmpty());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(FrameCustomize, HugeStoredValuesAreReadInOnePass)
+{
+    {
+        CProfile profile = Settings();
+        const QString section = QStringLiteral("CommandBars");
+        QStringList shortcuts, buttons, menu;
+        const unsigned ids[] = {ID_FILE_OPEN, ID_EDIT_COPY, ID_EDIT_PASTE, ID_APP_ABOUT};
+        for (int i = 0; i < 60000; ++i)
+            shortcuts << QStringLiteral("%1=Ctrl+F%2\tAlt+%3").arg(ids[i % 4]).arg(i % 12 + 1).arg(QChar(u'A' + i % 26));
+        for (int i = 0; i < 10000; ++i)
+            buttons << (i % 3 ? QString::number(ids[i % 4]) : QStringLiteral("-"));
+        for (int i = 0; i < 10000; ++i)
+            menu << QStringLiteral(">M%1").arg(i) << QStringLiteral(".%1").arg(ids[i % 4]);
+        profile.WriteString(section, QStringLiteral("Shortcuts"), shortcuts.join(QLatin1Char('\n')));
+        profile.WriteString(section, QStringLiteral("ToolBar59392Buttons"), buttons.join(QLatin1Char('\n')));
+        profile.WriteString(section, QStringLiteral("MenuBar"), menu.join(QLatin1Char('\n')));
+        profile.Sync();
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    // Each command once on the toolbar, in the order first named.
+    EXPECT_EQ(ToolBarIds(frame), (std::vector<unsigned>{ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_OPEN, 0, ID_APP_ABOUT}));
+    // The menu bar is bounded; every menu holds its command.
+    EXPECT_LE(frame->menuBar()->actions().size(), 500);
+    EXPECT_GE(frame->menuBar()->actions().size(), 100);
+    // Each command's keys: the last line for it, bounded.
+    for (unsigned id : {unsigned(ID_FILE_OPEN), unsigned(ID_APP_ABOUT)})
+        EXPECT_LE(frame->CommandAction(id)->shortcuts().size(), 16) << id;
+    EXPECT_TRUE(frame->isVisible());
 }

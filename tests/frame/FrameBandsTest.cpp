@@ -1,0 +1,136 @@
+// The bands move as the user drags their grippers: along a row, into
+// another row, onto a row of their own; widths follow; the layout comes
+// back at the next start.
+#include "AppHarness.h"
+#include "FrameHelpers.h"
+#include "ReBar.h"
+#include "TestPrompt.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using FrameBands = FreshFrameSettings;
+
+namespace {
+
+constexpr unsigned kMenu = CMainFrame::kMenuBarBandId;
+constexpr unsigned kTool = CMainFrame::kToolBarBandId;
+constexpr unsigned kLink = CMainFrame::kLinkBandId;
+
+QRect Band(CReBar *rebar, unsigned id)
+{
+    return rebar->BandRect(rebar->IdToIndex(id));
+}
+
+QPoint Gripper(CReBar *rebar, unsigned id)
+{
+    const QRect r = Band(rebar, id);
+    return QPoint(r.left() + 3, r.center().y());
+}
+
+// Pressed on the band's gripper, moved in steps to pos, let go there.
+void DragBand(CReBar *rebar, unsigned id, QPoint to, int steps = 1)
+{
+    const QPoint from = Gripper(rebar, id);
+    QTest::mousePress(rebar, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(rebar, from + (to - from) * step / steps);
+    QTest::mouseRelease(rebar, Qt::LeftButton, Qt::NoModifier, to);
+    CAppHarness::ProcessEvents();
+}
+
+std::vector<unsigned> Order(CReBar *rebar)
+{
+    std::vector<unsigned> ids;
+    for (int i = 0; i < rebar->GetBandCount(); ++i)
+        ids.push_back(rebar->GetBandInfo(i).id);
+    return ids;
+}
+
+bool SameRow(CReBar *rebar, unsigned a, unsigned b)
+{
+    return Band(rebar, a).top() == Band(rebar, b).top();
+}
+
+CReBar *StartedReBar(CAppHarness &run)
+{
+    EXPECT_TRUE(run.started);
+    run.Frame()->resize(900, 600);
+    CAppHarness::ProcessEvents();
+    return run.Frame()->GetReBar();
+}
+
+} // namespace
+
+TEST_F(FrameBands, AToolbarDraggedIntoTheMenuRowAndBeforeTheMenuBarStaysThere)
+{
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        CReBar *rebar = StartedReBar(run);
+        ASSERT_FALSE(SameRow(rebar, kTool, kMenu));
+        // Up into the first row, right of the menu bar's middle.
+        DragBand(rebar, kTool, QPoint(Band(rebar, kMenu).center().x() + 4, Band(rebar, kMenu).center().y()));
+        EXPECT_TRUE(SameRow(rebar, kTool, kMenu));
+        EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kMenu, kTool, kLink}));
+        // Along the row, to the left of the menu bar.
+        DragBand(rebar, kTool, QPoint(Band(rebar, kMenu).left() + 2, Band(rebar, kMenu).center().y()), 4);
+        EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kTool, kMenu, kLink}));
+        EXPECT_TRUE(SameRow(rebar, kTool, kMenu));
+        EXPECT_LT(Band(rebar, kTool).left(), Band(rebar, kMenu).left());
+        // The link stays at the right end of the row.
+        EXPECT_TRUE(SameRow(rebar, kLink, kMenu));
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    CReBar *rebar = StartedReBar(run);
+    EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kTool, kMenu, kLink}));
+    EXPECT_TRUE(SameRow(rebar, kTool, kMenu));
+    EXPECT_TRUE(SameRow(rebar, kLink, kMenu));
+    EXPECT_LT(Band(rebar, kTool).left(), Band(rebar, kMenu).left());
+}
+
+TEST_F(FrameBands, BandsGetRowsOfTheirOwnAboveAndBelow)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    CReBar *rebar = StartedReBar(run);
+    // The menu bar below the last row: the link is left alone in the first.
+    DragBand(rebar, kMenu, QPoint(40, rebar->height() + 12));
+    EXPECT_GT(Band(rebar, kMenu).top(), Band(rebar, kTool).top());
+    EXPECT_GT(Band(rebar, kTool).top(), Band(rebar, kLink).top());
+    // The toolbar above the first row.
+    DragBand(rebar, kTool, QPoint(40, -6));
+    EXPECT_LT(Band(rebar, kTool).top(), Band(rebar, kLink).top());
+    EXPECT_LT(Band(rebar, kLink).top(), Band(rebar, kMenu).top());
+    EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kTool, kLink, kMenu}));
+    // Three rows, each band the width of the container.
+    for (unsigned id : {kTool, kMenu})
+        EXPECT_GE(Band(rebar, id).width(), rebar->width() - 8) << id;
+}
+
+TEST_F(FrameBands, DraggingAlongTheRowSetsTheWidthBeforeIt)
+{
+    int widened = 0;
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        CReBar *rebar = StartedReBar(run);
+        DragBand(rebar, kTool, QPoint(Band(rebar, kMenu).center().x() + 4, Band(rebar, kMenu).center().y()));
+        ASSERT_TRUE(SameRow(rebar, kTool, kMenu));
+        // Left a little: the menu bar's band gets narrower by as much.
+        const int before = Band(rebar, kMenu).width();
+        const QPoint grip = Gripper(rebar, kTool);
+        DragBand(rebar, kTool, grip - QPoint(40, 0), 4);
+        EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kMenu, kTool, kLink}));
+        EXPECT_NEAR(Band(rebar, kMenu).width(), before - 40, 2);
+        EXPECT_NEAR(Band(rebar, kTool).left(), grip.x() - 3 - 40, 2);
+        widened = Band(rebar, kMenu).width();
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    CReBar *rebar = StartedReBar(run);
+    EXPECT_NEAR(Band(rebar, kMenu).width(), widened, 2);
+}
