@@ -267,6 +267,8 @@ void CViewportStyler::forgetBeyondFirstGap(long line)
     const auto gap = std::find(m_styled.begin() + line + 1, last, 0);
     const auto beyond = std::find(gap, last, 1);
     unstyleFrom(long(beyond - m_styled.begin()));
+    // Nothing is styled from the gap on now.
+    m_nLastStyled = std::min(m_nLastStyled, long(gap - m_styled.begin()) - 1);
 }
 
 void CViewportStyler::checkEndStyled()
