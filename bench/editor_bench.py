@@ -33,11 +33,11 @@ import os
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
-from collections import defaultdict
 from pathlib import Path
+
+from bench_common import Results, generated_list, run
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -45,44 +45,6 @@ ROOT = HERE.parent
 JUMPS = ["ctrl-end", "ctrl-home", "drag-end", "drag-middle"]
 KEYS = ["letter", "backspace", "enter", "down"]
 PLACES = ["top", "middle", "end"]
-
-
-class Results:
-    """The figures, values and checks of one peer on one list, over runs."""
-
-    def __init__(self):
-        self.samples = defaultdict(list)
-        self.values = {}
-        self.faults = defaultdict(list)
-
-    def add_output(self, text, label):
-        for line in text.splitlines():
-            parts = line.split("\t")
-            if len(parts) != 3:
-                continue
-            kind, name, payload = parts
-            if kind == "figure":
-                self.samples[name].append(float(payload))
-            elif kind == "value":
-                self.values.setdefault(name, float(payload))
-                if name == "event_loop_overruns" and float(payload) > 0:
-                    # Such a time stopped at a cap, not when the work was done.
-                    self.faults[name].append(f"{label}: the event loop did not go idle {payload} times")
-            elif kind == "check" and payload != "ok":
-                self.faults[name].append(f"{label}: {payload}")
-
-    def fig(self, name):
-        values = self.samples.get(name)
-        return statistics.median(values) if values else None
-
-
-def run(argv, timeout=3600):
-    """Runs argv once earlier writes are on the disk; returns its output."""
-    os.sync()
-    proc = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
-    if proc.returncode != 0:
-        raise SystemExit(f"failed ({proc.returncode}): {' '.join(map(str, argv))}\n{proc.stdout}\n{proc.stderr}")
-    return proc.stdout
 
 
 def timed(argv, repeat):
@@ -97,15 +59,7 @@ def timed(argv, repeat):
 
 
 def ensure_lists(data, records):
-    data.mkdir(parents=True, exist_ok=True)
-    lists = {}
-    for label, n in (("large", records), ("small", records // 10)):
-        prefix = data / f"list-{n}"
-        if not (prefix.with_suffix(".xml").exists() and prefix.with_suffix(".bplist").exists()):
-            print(f"generating {n} records ...", flush=True)
-            subprocess.run([sys.executable, str(HERE / "generate.py"), str(n), str(prefix)], check=True)
-        lists[label] = prefix
-    return lists
+    return {label: generated_list(data, n) for label, n in (("large", records), ("small", records // 10))}
 
 
 def measure_ours(bin_dir, prefix, work, args):
@@ -229,7 +183,7 @@ def print_table(label, ours, bare, vim, convert):
 
 
 def print_checks(label, peers, extra):
-    faults = [f for results in peers for name, fs in sorted(results.faults.items()) for f in fs] + extra
+    faults = [f for results in peers for f in results.all_faults()] + extra
     print(f"  checks ({label}): " + ("all ok (colours ok: the shown bytes' styles equal a fully styled copy's)"
                                      if not faults else f"{len(faults)} failed"))
     for fault in faults:

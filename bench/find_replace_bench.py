@@ -25,14 +25,11 @@ figures is kept. Prints the figures, ours / vim and ours / nvim, and the
 goals with whether each is met.
 """
 import argparse
-import os
 import shutil
-import statistics
-import subprocess
-import sys
 import tempfile
-from collections import defaultdict
 from pathlib import Path
+
+from bench_common import Results, generated_list, run
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -51,45 +48,8 @@ ROWS = [
 ]
 
 
-class Results:
-    def __init__(self):
-        self.samples = defaultdict(list)
-        self.values = {}
-        self.faults = []
-
-    def add_output(self, text, label):
-        for line in text.splitlines():
-            parts = line.split("\t")
-            if len(parts) != 3:
-                continue
-            kind, name, payload = parts
-            if kind == "figure":
-                self.samples[name].append(float(payload))
-            elif kind == "value":
-                self.values.setdefault(name, float(payload))
-            elif kind == "check" and payload != "ok":
-                self.faults.append(f"{label} {name}: {payload}")
-
-    def fig(self, name):
-        values = self.samples.get(name)
-        return statistics.median(values) if values else None
-
-
-def run(argv, timeout=3600):
-    os.sync()
-    proc = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
-    if proc.returncode != 0:
-        raise SystemExit(f"failed ({proc.returncode}): {' '.join(map(str, argv))}\n{proc.stdout}\n{proc.stderr}")
-    return proc.stdout
-
-
 def ensure_list(data, records):
-    data.mkdir(parents=True, exist_ok=True)
-    prefix = data / f"list-{records}"
-    if not prefix.with_suffix(".xml").exists():
-        print(f"generating {records} records ...", flush=True)
-        subprocess.run([sys.executable, str(HERE / "generate.py"), str(records), str(prefix)], check=True)
-    return prefix.with_suffix(".xml")
+    return generated_list(data, records).with_suffix(".xml")
 
 
 def measure_vim(command, xml, args, work):
@@ -148,7 +108,7 @@ def main():
     for name, title in ROWS:
         o, v, n = ours.fig(name), vim.fig(name), nvim.fig(name)
         print(f"  {title:30} {ms(o):>9} {ms(v):>9} {ms(n):>9} {ratio(o, v):>9} {ratio(o, n):>10}")
-    faults = ours.faults + vim.faults + nvim.faults
+    faults = ours.all_faults() + vim.all_faults() + nvim.all_faults()
     print("  checks: " + ("all ok (every search landed on the target, every replacement and undo complete)"
                           if not faults else f"{len(faults)} failed"))
     for fault in faults:

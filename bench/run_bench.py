@@ -21,6 +21,8 @@ import sys
 import time
 from pathlib import Path
 
+from bench_common import generated_list
+
 HERE = Path(__file__).resolve().parent
 
 PLISTLIB = (
@@ -74,10 +76,7 @@ def main():
     sizes = {"large": args.records, "small": args.records // 10}
     inputs = {}
     for label, n in sizes.items():
-        prefix = work / f"list-{n}"
-        if not (prefix.with_suffix(".xml").exists() and prefix.with_suffix(".bplist").exists()):
-            print(f"generating {n} records ...", flush=True)
-            subprocess.run([sys.executable, str(HERE / "generate.py"), str(n), str(prefix)], check=True)
+        prefix = generated_list(work, n)
         inputs[label] = {"xml": str(prefix) + ".xml", "binary": str(prefix) + ".bplist"}
         print(f"{label}: {n} records, XML {os.path.getsize(inputs[label]['xml']) / 1e6:.1f} MB, "
               f"binary {os.path.getsize(inputs[label]['binary']) / 1e6:.1f} MB", flush=True)
