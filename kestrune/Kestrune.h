@@ -1,6 +1,7 @@
 /*
  * Kestrune: a small runtime that reads and writes property lists, XML and
- * binary ("bplist00"), behind a C interface of 18 functions.
+ * binary ("bplist00"), behind a C interface of 18 functions and a few of
+ * our own beside them (writing given bytes, walking a list and its text).
  *
  * Objects are opaque and reference counted; whoever receives an object from a
  * function whose name contains "Create" owns it and gives it back with
@@ -220,6 +221,72 @@ KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStream
  * one write, of this kind or the other. */
 KS_API int32_t KsWriteStreamWriteBytes(KsWriteStreamRef stream, const uint8_t *bytes, int32_t count,
                                        KsStringRef *error);
+
+/* --- walking a list and its XML text (beside the 18) ---------------------- */
+
+/* A node is one value inside a list: a borrowed pointer into the list's own
+ * tree, valid for as long as the list is. It is never released, and walking
+ * allocates nothing, so a view can visit only the values it shows. Every
+ * function below takes a NULL node (giving its "no" answer); any other node
+ * must come from a list that is still alive. */
+typedef const struct KsNode *KsNodeRef;
+
+/* Types of KsNodeGetType. A dictionary that is the XML form of a UID (see
+ * Round trip) is a UID node, not a dictionary. */
+#define KS_TYPE_STRING 1
+#define KS_TYPE_INTEGER 2
+#define KS_TYPE_REAL 3
+#define KS_TYPE_BOOLEAN 4
+#define KS_TYPE_DATE 5
+#define KS_TYPE_DATA 6
+#define KS_TYPE_ARRAY 7
+#define KS_TYPE_DICTIONARY 8
+#define KS_TYPE_UID 9
+
+/* As KsPropertyListCreateFromXMLData, and the list also knows where each of
+ * its values stands in the text: see KsPropertyListGetRange. The ranges cost
+ * eight bytes a value (and a key) beside the list. */
+KS_API KsPropertyListRef KsPropertyListCreateFromXMLDataWithRanges(KsAllocatorRef alloc, KsDataRef data,
+                                                                   uint32_t options, KsStringRef *error);
+
+/* The list's top value; NULL for anything that is not a list. */
+KS_API KsNodeRef KsPropertyListGetRoot(KsPropertyListRef list);
+/* One of KS_TYPE_*, or -1 for NULL. */
+KS_API int32_t KsNodeGetType(KsNodeRef node);
+/* Entries of an array or dictionary; 0 for every other node. */
+KS_API int32_t KsNodeGetCount(KsNodeRef node);
+/* An array's item or a dictionary's value at index, in the order of the
+ * text; NULL outside 0 .. count - 1 or for a node that has no children. */
+KS_API KsNodeRef KsNodeGetChild(KsNodeRef node, int32_t index);
+/* A dictionary's key at index: its UTF-8 bytes (not NUL-terminated) and, in
+ * *length, their count; NULL outside the dictionary. length may be NULL. */
+KS_API const char *KsNodeGetKey(KsNodeRef dict, int32_t index, int32_t *length);
+/* A string's UTF-8 bytes or data's bytes (not NUL-terminated; never NULL,
+ * even when empty) and their count; NULL for other types. */
+KS_API const uint8_t *KsNodeGetBytes(KsNodeRef node, int32_t *length);
+/* An integer or UID: *value receives its 64 bits, *isUnsigned whether they
+ * are to be read as unsigned (integers above INT64_MAX, and every UID).
+ * False for other types; either pointer may be NULL. */
+KS_API KsBoolean KsNodeGetInteger(KsNodeRef node, int64_t *value, KsBoolean *isUnsigned);
+/* A real, or a date as seconds since 2001-01-01T00:00:00Z; false for other
+ * types. */
+KS_API KsBoolean KsNodeGetDouble(KsNodeRef node, double *value);
+/* True only for the boolean true. */
+KS_API KsBoolean KsNodeGetBoolean(KsNodeRef node);
+
+/* Where a value stands in the text a list was read from with ranges: byte
+ * offsets from the first byte of the text (a byte order mark counts), *start
+ * at the '<' of the value's start tag, *end just past its end tag (or past
+ * an empty element's "/>"). Comments, white space and the <plist> wrapper
+ * around the top value are outside every range; entities, CDATA sections and
+ * comments inside a string are inside its range. A UID spans its whole
+ * dictionary. False (the outputs untouched) for a list read without ranges
+ * or a node of another list; either pointer may be NULL. */
+KS_API KsBoolean KsPropertyListGetRange(KsPropertyListRef list, KsNodeRef node, int32_t *start,
+                                        int32_t *end);
+/* The same for a dictionary's <key> element at index. */
+KS_API KsBoolean KsPropertyListGetKeyRange(KsPropertyListRef list, KsNodeRef dict, int32_t index,
+                                           int32_t *start, int32_t *end);
 
 /* --- every object -------------------------------------------------------- */
 

@@ -7,6 +7,7 @@
 
 #include "buffer.h"
 #include "streams.h"
+#include "text_ranges.h"
 #include "values.h"
 
 enum class KsKind : uint8_t { String, Data, URL, ReadStream, WriteStream, PropertyList };
@@ -58,6 +59,8 @@ struct WriteStreamObject final : KsObject {
 struct PropertyListObject final : KsObject {
     explicit PropertyListObject(std::shared_ptr<Document> d) : KsObject(KsKind::PropertyList), doc(std::move(d)) {}
     std::shared_ptr<Document> doc;
+    // Where each value stands in the text, for a list read with ranges.
+    std::unique_ptr<const TextRanges> ranges;
 };
 
 }  // namespace kestrune

@@ -77,9 +77,9 @@ struct Open {
 
 class XmlReader {
 public:
-    XmlReader(std::string_view text, Document &doc)
+    XmlReader(std::string_view text, Document &doc, TextRanges *ranges)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size()))
+          textLimit_(rootTextLimit(text.size())), ranges_(ranges)
     {
     }
 
@@ -559,6 +559,27 @@ private:
     {
         count(leafTextSize(leaf, leaf.type == Type::String ? escaped_ : 0), at);
         values_.push_back(leaf);
+        recordRange(at);
+    }
+
+    // --- where values stand in the text, when asked -----------------------------
+
+    // The element that began at `at` ended just before p_; its range goes
+    // beside its node on the value stack.
+    void recordRange(const char *at)
+    {
+        if (ranges_ != nullptr)
+            placed_.push_back({uint32_t(at - begin_), uint32_t(p_ - begin_)});
+    }
+
+    // A container's children leave the stack as one run of nodes at items.
+    void recordRun(const Node *items, size_t start, size_t count)
+    {
+        if (ranges_ == nullptr)
+            return;
+        if (items != nullptr)
+            ranges_->addRun(items, placed_.data() + start, count);
+        placed_.resize(start);
     }
 
     // Handles one value element whose start tag has been read. Leaves push
@@ -612,6 +633,8 @@ private:
             std::memcpy(static_cast<void *>(items), values_.data() + o.start, count * sizeof(Node));
         values_.resize(o.start);
         values_.push_back(Node::container(Type::Array, items, uint32_t(count)));
+        recordRun(items, o.start, count);
+        recordRange(o.tag);
     }
 
     void closeDict(const Open &o, const char *endAt)
@@ -630,6 +653,7 @@ private:
             fail(o.tag, "dictionary too long");
         keyAt_.resize(keyAt_.size() - pairs);
         Node result;
+        const Node *run = nullptr;
         if (pairs == 1 && kv[0].text() == kUidKey && kv[1].type == Type::Integer &&
             (kv[1].isUnsigned || kv[1].i >= 0)) {
             result = Node::uid(kv[1].u);
@@ -638,9 +662,13 @@ private:
             if (count != 0)
                 std::memcpy(static_cast<void *>(items), kv, count * sizeof(Node));
             result = Node::container(Type::Dict, items, uint32_t(pairs));
+            run = items;
         }
         values_.resize(o.start);
         values_.push_back(result);
+        // A UID's key and integer are no values of the list: their ranges go.
+        recordRun(run, o.start, count);
+        recordRange(o.tag);
     }
 
     static std::string_view frameName(Frame f)
@@ -689,6 +717,7 @@ private:
                 keyAt_.push_back(t.at);
                 escaped_ = 0;
                 values_.push_back(stringNode(t.empty ? std::string_view() : content(t.name), t.at));
+                recordRange(t.at);
                 count(keyTextSize(escaped_), t.at);
                 continue;
             }
@@ -743,6 +772,10 @@ private:
             fail(p_, "text after the end of the document");
         }
         doc_.root = values_.front();
+        if (ranges_ != nullptr) {
+            ranges_->setRoot(&doc_.root, placed_.front());
+            ranges_->finish();
+        }
     }
 
     const char *begin_, *p_, *end_;
@@ -755,15 +788,17 @@ private:
     size_t escaped_ = 0;      // the last content()'s length once escaped
     const uint64_t textLimit_;
     std::string scratch_;
+    TextRanges *const ranges_;
+    std::vector<TextRange> placed_;  // beside values_, when ranges_ is set
     const char *errorAt_ = nullptr;
     std::string error_;
 };
 
 }  // namespace
 
-bool readXml(std::string_view text, Document &doc, std::string &error)
+bool readXml(std::string_view text, Document &doc, std::string &error, TextRanges *ranges)
 {
-    return XmlReader(text, doc).run(error);
+    return XmlReader(text, doc, ranges).run(error);
 }
 
 }  // namespace kestrune

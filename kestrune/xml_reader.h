@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "text_ranges.h"
 #include "values.h"
 
 namespace kestrune {
@@ -11,7 +12,8 @@ namespace kestrune {
 // Builds the list in doc.root. Strings may point into text, so the caller
 // keeps text alive for as long as doc (Document::keep). On failure returns
 // false with a message naming the line, the column and the fault. Throws
-// std::bad_alloc.
-bool readXml(std::string_view text, Document &doc, std::string &error);
+// std::bad_alloc. With ranges, the place of every value in text is recorded
+// there as well (for a view that edits the text element by element).
+bool readXml(std::string_view text, Document &doc, std::string &error, TextRanges *ranges = nullptr);
 
 }  // namespace kestrune

@@ -7,6 +7,10 @@
                              --as-xml shows what the XML form can hold:
                              UIDs as their one-key dictionary, whole seconds.
   xml IN OUT                 rewrites IN as XML, keys in file order.
+  walk-check FILE DUMP...    compares the runtime's walk of each FILE (DUMP, a
+                             JSON tree written by the walk test) with what
+                             plistlib reads; prints "ok", the first
+                             difference, or "unreadable", one line per pair.
   generate SEED COUNT DIR    writes COUNT random lists as DIR/N.xml (no UIDs)
                              and DIR/N.bin (with UIDs).
 """
@@ -42,6 +46,55 @@ def canon(v, as_xml):
     if isinstance(v, str):
         return ["string", v]
     raise TypeError(type(v))
+
+
+EPOCH_2001 = datetime.datetime(2001, 1, 1)
+
+
+def walk_difference(ours, v, where):
+    """None when the runtime's walk (ours) shows plistlib's value v."""
+    kind, payload = ours
+    if kind == "uid":
+        if isinstance(v, dict) and list(v) == ["CF$UID"]:
+            v = plistlib.UID(v["CF$UID"])
+        if isinstance(v, plistlib.UID) and v.data == int(payload):
+            return None
+    elif kind == "dict" and isinstance(v, dict):
+        if [k for k, _ in payload] != list(v):
+            return f"{where}: keys {[k for k, _ in payload]} != {list(v)}"
+        for k, x in payload:
+            d = walk_difference(x, v[k], f"{where}/{k}")
+            if d:
+                return d
+        return None
+    elif kind == "array" and isinstance(v, list):
+        if len(payload) != len(v):
+            return f"{where}: {len(payload)} items != {len(v)}"
+        for n, (x, y) in enumerate(zip(payload, v)):
+            d = walk_difference(x, y, f"{where}/{n}")
+            if d:
+                return d
+        return None
+    elif kind == "bool" and isinstance(v, bool):
+        if payload == v:
+            return None
+    elif kind == "int" and isinstance(v, int) and not isinstance(v, bool):
+        if int(payload) == v:
+            return None
+    elif kind == "real" and isinstance(v, float):
+        got = float(payload)
+        if got == v and math.copysign(1, got) == math.copysign(1, v) or (math.isnan(got) and math.isnan(v)):
+            return None
+    elif kind == "date" and isinstance(v, datetime.datetime):
+        if abs(float(payload) - (v.replace(tzinfo=None) - EPOCH_2001).total_seconds()) < 1e-5:
+            return None
+    elif kind == "data" and isinstance(v, bytes):
+        if payload == v.hex():
+            return None
+    elif kind == "string" and isinstance(v, str):
+        if payload == v:
+            return None
+    return f"{where}: ours {json.dumps(ours)[:200]} plistlib {v!r:.200}"
 
 
 def xml_safe_char(rng):
@@ -96,6 +149,18 @@ def main():
                 print(json.dumps(["unreadable", type(e).__name__]))
                 continue
             print(json.dumps(canon(root, as_xml), ensure_ascii=True))
+    elif sys.argv[1] == "walk-check":
+        args = sys.argv[2:]
+        for path, dump in zip(args[0::2], args[1::2]):
+            try:
+                with open(path, "rb") as f:
+                    root = plistlib.load(f)
+            except Exception:  # as for canon: plistlib refuses some valid XML
+                print("unreadable")
+                continue
+            with open(dump, "rb") as f:
+                ours = json.loads(f.read().decode("utf-8"))
+            print(walk_difference(ours, root, "") or "ok")
     elif sys.argv[1] == "xml":
         with open(sys.argv[2], "rb") as f:
             root = plistlib.load(f)

@@ -1,0 +1,201 @@
+// Beside the 18: walking a list node by node, and where each value stands in
+// the XML text it was read from. A node is a pointer into the list's own
+// tree, so walking allocates nothing and a view can build rows lazily.
+#include "Kestrune.h"
+
+#include <climits>
+
+#include "objects.h"
+#include "xml_reader.h"
+
+using namespace kestrune;
+
+namespace {
+
+const Node *nodeOf(KsNodeRef node)
+{
+    return reinterpret_cast<const Node *>(node);
+}
+
+KsNodeRef refOf(const Node *node)
+{
+    return reinterpret_cast<KsNodeRef>(node);
+}
+
+PropertyListObject *listOf(KsPropertyListRef ref)
+{
+    return ref != nullptr && ref->kind == KsKind::PropertyList ? static_cast<PropertyListObject *>(ref) : nullptr;
+}
+
+bool isContainer(const Node *n)
+{
+    return n != nullptr && (n->type == Type::Array || n->type == Type::Dict);
+}
+
+void setError(KsStringRef *error, std::string message)
+{
+    if (error == nullptr)
+        return;
+    try {
+        *error = new StringObject(std::move(message));
+    } catch (...) {
+        *error = nullptr;
+    }
+}
+
+bool giveRange(const TextRanges *ranges, const Node *node, int32_t *start, int32_t *end)
+{
+    TextRange r;
+    if (ranges == nullptr || !ranges->find(node, r))
+        return false;
+    if (start != nullptr)
+        *start = int32_t(r.start);
+    if (end != nullptr)
+        *end = int32_t(r.end);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+KsPropertyListRef KsPropertyListCreateFromXMLDataWithRanges(KsAllocatorRef, KsDataRef data, uint32_t,
+                                                            KsStringRef *error)
+{
+    if (data == nullptr || data->kind != KsKind::Data) {
+        setError(error, "No XML data was given.");
+        return nullptr;
+    }
+    auto *d = static_cast<DataObject *>(data);
+    try {
+        // As KsPropertyListCreateFromXMLData: the list may point into the
+        // data's bytes, so it keeps the data alive.
+        auto doc = std::make_shared<Document>();
+        retain(d);
+        doc->keep(std::shared_ptr<const void>(d, [](const void *p) {
+            release(const_cast<KsObject *>(static_cast<const KsObject *>(p)));
+        }));
+        auto ranges = std::make_unique<TextRanges>();
+        std::string message;
+        if (!readXml(std::string_view(d->bytes.data(), d->bytes.size()), *doc, message, ranges.get())) {
+            setError(error, std::move(message));
+            return nullptr;
+        }
+        auto *list = new PropertyListObject(std::move(doc));
+        list->ranges = std::move(ranges);
+        if (error != nullptr)
+            *error = nullptr;
+        return list;
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return nullptr;
+    }
+}
+
+KsNodeRef KsPropertyListGetRoot(KsPropertyListRef list)
+{
+    PropertyListObject *l = listOf(list);
+    return l != nullptr ? refOf(&l->doc->root) : nullptr;
+}
+
+int32_t KsNodeGetType(KsNodeRef node)
+{
+    const Node *n = nodeOf(node);
+    if (n == nullptr)
+        return -1;
+    switch (n->type) {
+    case Type::String: return KS_TYPE_STRING;
+    case Type::Integer: return KS_TYPE_INTEGER;
+    case Type::Real: return KS_TYPE_REAL;
+    case Type::Boolean: return KS_TYPE_BOOLEAN;
+    case Type::Date: return KS_TYPE_DATE;
+    case Type::Data: return KS_TYPE_DATA;
+    case Type::Array: return KS_TYPE_ARRAY;
+    case Type::Dict: return KS_TYPE_DICTIONARY;
+    case Type::Uid: return KS_TYPE_UID;
+    }
+    return -1;
+}
+
+int32_t KsNodeGetCount(KsNodeRef node)
+{
+    const Node *n = nodeOf(node);
+    return isContainer(n) && n->size <= INT32_MAX ? int32_t(n->size) : 0;
+}
+
+KsNodeRef KsNodeGetChild(KsNodeRef node, int32_t index)
+{
+    const Node *n = nodeOf(node);
+    if (!isContainer(n) || index < 0 || uint32_t(index) >= n->size)
+        return nullptr;
+    return refOf(n->type == Type::Array ? &n->items[index] : &n->items[2 * size_t(index) + 1]);
+}
+
+const char *KsNodeGetKey(KsNodeRef dict, int32_t index, int32_t *length)
+{
+    const Node *n = nodeOf(dict);
+    if (n == nullptr || n->type != Type::Dict || index < 0 || uint32_t(index) >= n->size)
+        return nullptr;
+    const Node &key = n->items[2 * size_t(index)];
+    if (length != nullptr)
+        *length = int32_t(key.size);
+    return key.bytes;
+}
+
+const uint8_t *KsNodeGetBytes(KsNodeRef node, int32_t *length)
+{
+    const Node *n = nodeOf(node);
+    if (n == nullptr || (n->type != Type::String && n->type != Type::Data) || n->size > INT32_MAX)
+        return nullptr;
+    if (length != nullptr)
+        *length = int32_t(n->size);
+    // Empty text still gives a pointer, so null always means "no bytes here".
+    static const uint8_t kNone = 0;
+    return n->size == 0 ? &kNone : reinterpret_cast<const uint8_t *>(n->bytes);
+}
+
+KsBoolean KsNodeGetInteger(KsNodeRef node, int64_t *value, KsBoolean *isUnsigned)
+{
+    const Node *n = nodeOf(node);
+    if (n == nullptr || (n->type != Type::Integer && n->type != Type::Uid))
+        return 0;
+    if (value != nullptr)
+        *value = n->i;
+    if (isUnsigned != nullptr)
+        *isUnsigned = n->type == Type::Uid || n->isUnsigned ? 1 : 0;
+    return 1;
+}
+
+KsBoolean KsNodeGetDouble(KsNodeRef node, double *value)
+{
+    const Node *n = nodeOf(node);
+    if (n == nullptr || (n->type != Type::Real && n->type != Type::Date))
+        return 0;
+    if (value != nullptr)
+        *value = n->d;
+    return 1;
+}
+
+KsBoolean KsNodeGetBoolean(KsNodeRef node)
+{
+    const Node *n = nodeOf(node);
+    return n != nullptr && n->type == Type::Boolean && n->i != 0 ? 1 : 0;
+}
+
+KsBoolean KsPropertyListGetRange(KsPropertyListRef list, KsNodeRef node, int32_t *start, int32_t *end)
+{
+    PropertyListObject *l = listOf(list);
+    return l != nullptr && giveRange(l->ranges.get(), nodeOf(node), start, end) ? 1 : 0;
+}
+
+KsBoolean KsPropertyListGetKeyRange(KsPropertyListRef list, KsNodeRef dict, int32_t index, int32_t *start,
+                                    int32_t *end)
+{
+    PropertyListObject *l = listOf(list);
+    const Node *n = nodeOf(dict);
+    if (l == nullptr || n == nullptr || n->type != Type::Dict || index < 0 || uint32_t(index) >= n->size)
+        return 0;
+    return giveRange(l->ranges.get(), &n->items[2 * size_t(index)], start, end) ? 1 : 0;
+}
+
+}  // extern "C"
