@@ -5,6 +5,7 @@
 #include "ControlSkin.h"
 #include "CustomizeSheet.h"
 #include "HyperLink.h"
+#include "KeyboardLocks.h"
 #include "Profile.h"
 #include "ReBar.h"
 #include "ResourceManager.h"
@@ -85,6 +86,15 @@ CMainFrame::CMainFrame()
     OnCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
     OnCommandRange(ID_SKIN_FIRST, kLastSkinCommand, [this](unsigned id) { OnSkin(id); });
     OnUpdateCommandRange(ID_SKIN_FIRST, kLastSkinCommand, [this](CCmdUI &ui) { OnUpdateSkin(ui); });
+    // The lock panes show their text while the lock is on, as the keyboard
+    // has it; where the platform cannot tell, they stay empty.
+    const std::pair<unsigned, CKeyboardLocks::Lock> locks[] = {
+        {ID_INDICATOR_CAPS, CKeyboardLocks::Caps},
+        {ID_INDICATOR_NUM, CKeyboardLocks::Num},
+        {ID_INDICATOR_SCRL, CKeyboardLocks::Scroll},
+    };
+    for (const auto &[id, lock] : locks)
+        OnUpdateCommand(id, [lock](CCmdUI &ui) { ui.Enable(CKeyboardLocks::Instance().IsOn(lock)); });
 
     // The stored skin, before the window is created, so that it is created
     // skinned. Without a skins folder the program stays unskinned.
@@ -106,10 +116,7 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (CFrameWnd::OnCreate(context) == -1)
         return -1;
 
-    // 2. The status bar and its panes. CAP, NUM and SCRL stay empty: no
-    // command updates them, because the lock keys' states cannot be read
-    // from the windowing system portably, and a pane that guessed would
-    // mislead.
+    // 2. The status bar and its panes.
     // The text's form and whether it is a valid list come first.
     SetIndicators({ID_SEPARATOR, ID_INDICATOR_POSITION, ID_INDICATOR_OVR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
                    ID_INDICATOR_SCRL});
@@ -230,6 +237,15 @@ void CMainFrame::ShowWithSavedPlacement(int)
     if (CProfile *settings = profile())
         if (auto stored = CWindowPlacement::FromBytes(settings->GetBinary(kSettings, kWindowPosition)))
             placement = *stored;
+    // A rectangle smaller than the window can be is damaged (or made for
+    // another program): the whole record goes, so the window opens where
+    // and as a first start would.
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    if (placement.rcNormalPosition.isValid()
+        && (placement.rcNormalPosition.width() < least.width() || placement.rcNormalPosition.height() < least.height())) {
+        placement = CWindowPlacement();
+        placement.showCmd = SW_SHOW;
+    }
     if (placement.rcNormalPosition.isValid())
         setGeometry(onScreen(placement.rcNormalPosition));
     // Only maximised is taken from the record; any other stored command

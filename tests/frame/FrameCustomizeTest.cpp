@@ -523,9 +523,9 @@ TEST_F(FrameCustomize, EveryTextOfTheSheetComesFromTheResources)
 {
     // A translation that replaces every string of the sheet's range.
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resource LANGID=\"0x409\">\n");
-    for (const auto &[id, text] : BuiltinResources().Strings())
-        if (id >= 20000 && id < 21000)
-            xml += QStringLiteral("  <string id=\"%1\" value=\"T%1 %2\"/>\n").arg(id).arg(text.contains(QLatin1String("%1")) ? QStringLiteral("%1") : QString());
+    for (unsigned id = 20000; id < 21000; ++id)
+        if (const QString *text = BuiltinResources().FindString(id))
+            xml += QStringLiteral("  <string id=\"%1\" value=\"T%1 %2\"/>\n").arg(id).arg(text->contains(QLatin1String("%1")) ? QStringLiteral("%1") : QString());
     xml += QStringLiteral("</resource>\n");
     auto translation = std::make_unique<CResourceManager>();
     ASSERT_TRUE(translation->LoadData(xml.toUtf8()));

@@ -76,7 +76,7 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     EXPECT_EQ(ToolBarOf(run.Frame())->iconSize(), QSize(16, 16));
 }
 
-TEST_F(FrameLayout, StatusBarHasSixPanesAndLockKeysStayEmpty)
+TEST_F(FrameLayout, StatusBarHasSixPanesAndLockKeysStayEmptyWithoutAnXServer)
 {
     CTestPrompt prompt;
     CAppHarness run;
@@ -85,7 +85,8 @@ TEST_F(FrameLayout, StatusBarHasSixPanesAndLockKeysStayEmpty)
     CAppHarness::ProcessEvents();
     EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 6);
     EXPECT_EQ(frame->MessageText(), QStringLiteral("就绪"));
-    // The windowing system does not tell lock-key states: nothing is guessed.
+    // Here (no X server) the lock keys' states cannot be read: nothing is
+    // guessed. Under X11 they follow the keyboard (FrameLockKeysTest).
     for (unsigned id : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL})
         EXPECT_EQ(frame->PaneText(id), QString()) << id;
 }

@@ -124,6 +124,11 @@ TEST_F(FramePersistence, UnusablePlacementValuesShowTheWindowNormally)
     hidden.rcNormalPosition = QRect(10, 20, 400, 300);
     CWindowPlacement minimised = hidden;
     minimised.showCmd = SW_SHOWMINIMIZED;
+    CWindowPlacement tiny;
+    tiny.showCmd = SW_SHOWMAXIMIZED;
+    tiny.rcNormalPosition = QRect(10, 20, 12, 9);
+    CWindowPlacement flat = hidden;
+    flat.rcNormalPosition = QRect(10, 20, 800, 3);
     const QByteArray full = hidden.ToBytes();
     struct Case {
         const char *name;
@@ -135,6 +140,10 @@ TEST_F(FramePersistence, UnusablePlacementValuesShowTheWindowNormally)
         {"one byte long", full + '\0', false},
         {"hidden", full, true},
         {"minimised", minimised.ToBytes(), true},
+        // Smaller than the window's least size: the default placement,
+        // maximised or not.
+        {"smaller than the window can be", tiny.ToBytes(), false},
+        {"too low to hold the bars", flat.ToBytes(), false},
     };
     for (const Case &c : cases) {
         SetUp();
