@@ -84,6 +84,11 @@ public:
     const std::vector<CAccelEntry> *FindAccelerators(unsigned id) const;
     const CToolbarResource *FindToolbar(unsigned id) const;
 
+    // Everything the file holds, by number.
+    const std::map<unsigned, QString> &Strings() const { return m_strings; }
+    const std::map<unsigned, CMenuEntry> &Menus() const { return m_menus; }
+    const std::map<unsigned, CDialogTemplate> &Dialogs() const { return m_dialogs; }
+
 private:
     unsigned m_langId = 0x409;
     std::map<unsigned, QString> m_strings;
