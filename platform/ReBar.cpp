@@ -12,6 +12,7 @@ constexpr int kGripperWidth = 8;
 constexpr int kBandGap = 2;    // the etched border between bands
 constexpr int kRowGap = 2;     // and between rows
 constexpr int kMargin = 1;
+constexpr int kMaxBandWidth = 32767;
 }
 
 CReBar::CReBar(QWidget *parent) : QWidget(parent)
@@ -159,7 +160,9 @@ void CReBar::RestoreState(const QString &text)
         // Only the row breaks and the visibility are layout; how a band is
         // built (gripper, fixed size) stays as the program made it.
         band.info.style = (band.info.style & ~(BandBreak | BandHidden)) | (stored & (BandBreak | BandHidden));
-        band.info.cx = std::max(m.captured(2).toInt(), 0);
+        // No screen is this wide; a larger stored width is damaged, and
+        // adding such widths up would overflow.
+        band.info.cx = std::clamp(m.captured(2).toInt(), 0, kMaxBandWidth);
         band.rect = QRect();
         // Only toolbars can be hidden by the user; a menu bar or picture that
         // came back hidden could never be shown again.
@@ -223,7 +226,7 @@ void CReBar::layoutBands()
             const Band &band = m_bands[i];
             int w = 0;
             if (!(band.info.style & BandHidden)) {
-                w = std::max(band.info.cx, minimumWidth(band));
+                w = std::max(std::min(band.info.cx, kMaxBandWidth), minimumWidth(band));
                 if (!(band.info.style & BandFixedSize))
                     grower = i;
             }
@@ -232,8 +235,24 @@ void CReBar::layoutBands()
         }
         const int visibleCount = int(std::count_if(widths.begin(), widths.end(), [](int w) { return w > 0; }));
         const int available = width() - 2 * kMargin - kBandGap * std::max(visibleCount - 1, 0);
-        if (grower != last)
-            widths[grower - first] = std::max(widths[grower - first] + available - used, minimumWidth(m_bands[grower]));
+        if (grower != last) {
+            used -= widths[grower - first];
+            widths[grower - first] = minimumWidth(m_bands[grower]);
+            used += widths[grower - first];
+        }
+        // Bands wider than the row leaves them give way, the last first,
+        // down to their least widths: the row never runs off the window.
+        for (size_t i = last; i-- > first && used > available;) {
+            if (widths[i - first] == 0)
+                continue;
+            const int give = std::min(used - available, widths[i - first] - minimumWidth(m_bands[i]));
+            if (give > 0) {
+                widths[i - first] -= give;
+                used -= give;
+            }
+        }
+        if (grower != last && used < available)
+            widths[grower - first] += available - used;
         int x = kMargin;
         for (size_t i = first; i < last; ++i) {
             Band &band = m_bands[i];

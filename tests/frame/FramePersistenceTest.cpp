@@ -224,6 +224,9 @@ TEST_F(FramePersistence, StoredBandLayoutTextIsTakenLineByLine)
          {140, 0xE800, 0xE81A}, true},
         {"fewer lines than bands", "wID=008C, cx=100, fStyle=00000122", {140, 0xE81A, 0xE800}, true},
         {"empty", "", {0xE81A, 140, 0xE800}, true},
+        {"widths no screen has", "wID=E81A, cx=999999999, fStyle=00000080\nwID=008C, cx=999999999, fStyle=00000122\n"
+                                 "wID=E800, cx=999999999, fStyle=00000081",
+         {0xE81A, 140, 0xE800}, true},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -241,6 +244,12 @@ TEST_F(FramePersistence, StoredBandLayoutTextIsTakenLineByLine)
             EXPECT_EQ(rebar->GetBandInfo(i).id, c.order[size_t(i)]) << c.name << " band " << i;
         EXPECT_EQ(!ToolBarOf(run.Frame())->isHidden(), c.toolbarShown) << c.name;
         EXPECT_FALSE(run.Frame()->menuBar()->isHidden()) << c.name;
+        // Every band stays within the window, the link included.
+        for (int i = 0; i < 3; ++i) {
+            if (const QRect r = rebar->BandRect(i); r.isValid()) {
+                EXPECT_LE(r.right(), rebar->width()) << c.name << " band " << i;
+            }
+        }
         run.Frame()->close();
     }
 }
