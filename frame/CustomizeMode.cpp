@@ -314,7 +314,15 @@ void CCustomizeMode::move(const QPoint &global)
         showMark(nullptr);
         return;
     }
-    const Control dragged = m_pending->fresh ? *m_pending->fresh : m_pBars->Items(m_pending->place)[size_t(m_pending->index)];
+    Control dragged;
+    if (m_pending->fresh) {
+        dragged = *m_pending->fresh;
+    } else {
+        const CCommandBars::Controls from = m_pBars->Items(m_pending->place);
+        if (m_pending->index < 0 || m_pending->index >= int(from.size()))
+            return;
+        dragged = from[size_t(m_pending->index)];
+    }
     showMark(dropAllowed(dragged, hit) ? &hit : nullptr);
 }
 

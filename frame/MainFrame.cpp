@@ -206,6 +206,9 @@ bool CMainFrame::createBands()
 
 bool CMainFrame::OnClose()
 {
+    // Customising ends first, so that what it changed is saved below.
+    if (m_pCustomize)
+        m_pCustomize->close();
     // Layout, placement and skin are written before the document may ask
     // to be saved, so they are kept even when the user cancels there.
     if (CProfile *settings = profile()) {
@@ -345,9 +348,12 @@ void CMainFrame::OnCustomize()
     // Not modal: while it is open the user works on the bars themselves,
     // dragging commands onto them and their buttons about. The command
     // still returns only once the dialog is closed.
-    CCustomizeSheet sheet(this, bars);
+    auto *sheet = new CCustomizeSheet(this, bars);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_pCustomize = sheet;
     QEventLoop loop;
-    connect(&sheet, &QDialog::finished, &loop, &QEventLoop::quit);
-    sheet.show();
+    connect(sheet, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(sheet, &QObject::destroyed, &loop, &QEventLoop::quit);
+    sheet->show();
     loop.exec();
 }

@@ -7,7 +7,9 @@
 #include "Skins.h"
 
 #include <QPixmap>
+#include <QPointer>
 
+class CCustomizeSheet;
 class CHyperLink;
 class CReBar;
 class QActionGroup;
@@ -83,4 +85,5 @@ private:
     CHyperLink *m_wndLink = nullptr;
     QPixmap m_bmpLink;
     QActionGroup *m_pSkinGroup = nullptr;
+    QPointer<CCustomizeSheet> m_pCustomize;  // while the customise dialog is open
 };

@@ -624,3 +624,30 @@ TEST_F(FrameCustomize, HugeStoredValuesAreReadInOnePass)
         EXPECT_LE(frame->CommandAction(id)->shortcuts().size(), 16) << id;
     EXPECT_TRUE(frame->isVisible());
 }
+
+TEST_F(FrameCustomize, ClosingTheWindowWhileCustomisingEndsItAndKeepsTheChanges)
+{
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CMainFrame *frame = run.Frame();
+        bool closed = false;
+        QTimer::singleShot(0, frame, [&] {
+            CCustomizeSheet *sheet = OpenSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->move(frame->frameGeometry().right() + 40, frame->y());
+            CAppHarness::ProcessEvents();
+            QToolBar *bar = ToolBarOf(frame);
+            Drag(CommandsView(*sheet), CommandInList(*sheet, kEdit, QStringLiteral("全选")), bar, Before(bar, 1));
+            closed = frame->close();
+        });
+        frame->SendCommand(ID_TOOLS_CUSTOMIZE);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(OpenSheet(), nullptr);
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(ToolBarIds(run.Frame())[1], unsigned(ID_EDIT_SELECT_ALL));
+}
