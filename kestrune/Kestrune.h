@@ -94,6 +94,51 @@ typedef unsigned char KsBoolean;
 #define KS_FORMAT_XML 100
 #define KS_FORMAT_BINARY 200
 
+/* Other text forms. These hold less than a property list can, so writing a
+ * list in one of them fails, writing nothing, when the list holds what the
+ * form cannot; the message names the first such value in document order by
+ * its path of keys and indexes from the root, "/items/2/count" ('~' and '/'
+ * in a key written "~0" and "~1"). KsPropertyListIsValid answers, for these
+ * codes, whether the list fits. Only KsPropertyListCreateFromStream reads
+ * them; KsPropertyListCreateFromXMLData stays XML.
+ *
+ * KS_FORMAT_OPENSTEP, the old-style text form: { key = value; } dictionaries
+ * (string keys, in their order), ( a, b ) arrays (a comma after the last item
+ * allowed), <0fbd 7777> data, strings quoted with '"' or '\'' or unquoted when
+ * they have only letters, digits and _$+/:.- characters; comments in both
+ * forms, slash-star and double slash. Escapes in quoted strings: \a \b \f
+ * \n \r \t \v, octal \ooo up to \177, \U with one to four hex digits
+ * (a UTF-16 unit; surrogates only in pairs), and a backslash before any
+ * other character stands for that character. The text is UTF-8. A text of
+ * dictionary entries without the braces is read as that dictionary. It holds
+ * strings, data, arrays and dictionaries only: numbers, booleans, dates and
+ * UIDs are refused when writing. Written with tabs, unquoted where
+ * possible, other text as UTF-8, control characters escaped.
+ *
+ * KS_FORMAT_JSON (RFC 8259): objects, arrays, strings, numbers, true and
+ * false. Numbers without fraction or exponent are integers (refused
+ * outside the 64-bit range), others reals (refused beyond a double's range,
+ * zero below it); null is refused; a repeated key is refused. A UID is
+ * written, and read back, as {"CF$UID": n}, as in XML. Reals are written
+ * in their shortest exact form, always with a '.' or an exponent; NaN and
+ * the infinities have no JSON form and are refused. Dates and data are
+ * refused too, unless the list is written with KS_FORMAT_JSON_ENCODED: a
+ * date then becomes its ISO 8601 text in UTC with whole seconds
+ * ("2001-01-01T00:00:00Z"), data its base64 text; both read back as
+ * strings. Reading reports KS_FORMAT_JSON.
+ *
+ * KsPropertyListCreateFromStream tells the text forms apart by their first
+ * significant characters: an array, or an object whose first key is
+ * followed by ':', is JSON; a comment, '{', '(', a quote, an unquoted
+ * string's character or <hex data> starts the old-style form; anything
+ * else is read as XML, as is a text that is the start of "bplist" cut short.
+ * (So "{}" is read as the old-style form, the same
+ * empty dictionary, and a bare JSON scalar as an old-style string.) The
+ * limits below hold for every form; errors name the line and column. */
+#define KS_FORMAT_OPENSTEP 1
+#define KS_FORMAT_JSON 300
+#define KS_FORMAT_JSON_ENCODED 301
+
 #define KS_MAX_DEPTH 512
 
 /* --- strings ------------------------------------------------------------ */
@@ -165,7 +210,8 @@ KS_API const uint8_t *KsDataGetBytePtr(KsDataRef data);
 
 /* Reads the rest of an open read stream (length 0; a positive length reads at
  * most that many bytes), recognises the serialisation by its content (binary
- * by its "bplist" header, else XML) and returns the list. More than 2 GiB - 1
+ * by its "bplist" header, else the text forms as told under "Other text
+ * forms", XML for all the rest) and returns the list. More than 2 GiB - 1
  * bytes are refused with a message (see Limits), for files, pipes and
  * devices alike. On success *format
  * receives the serialisation code and *error NULL; on failure the result is
@@ -192,13 +238,16 @@ KS_API KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef alloc, K
  * several threads; the text is the same. */
 KS_API KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef alloc, KsPropertyListRef list);
 
-/* True for every list the runtime built, for both serialisation codes; false
- * for NULL, an object that is not a value, or an unknown code. */
+/* True for every list the runtime built, for both serialisation codes; for
+ * the other text forms' codes, true when the list fits the form; false for
+ * NULL, an object that is not a value, or an unknown code. */
 KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
 
 /* Writes the list to an open write stream in the given serialisation. Returns
  * the byte count written, or a negative number for an unknown format code, a
- * stream that is not open, or an I/O error (the stream then discards its
+ * list that does not fit the text form asked for (nothing is written, so
+ * closing the stream leaves the target as it was), a stream that is not
+ * open, or an I/O error (the stream then discards its
  * output). Into a temporary file, XML text is flushed to the disk while it
  * is being written, never held whole in memory; the call still returns only
  * once all of it is on the disk. error may be NULL; when it is not, it

@@ -10,7 +10,12 @@
 
 #include "binary_reader.h"
 #include "binary_writer.h"
+#include "json_reader.h"
+#include "json_writer.h"
 #include "objects.h"
+#include "openstep_reader.h"
+#include "openstep_writer.h"
+#include "text_forms.h"
 #include "utf.h"
 #include "xml_reader.h"
 #include "xml_writer.h"
@@ -64,26 +69,58 @@ void setError(KsStringRef *error, std::string message)
     }
 }
 
-// Reads text that is either serialisation; the document keeps `owner`, the
-// buffer that holds text, alive.
-KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool allowBinary,
+// Reads text in any of the forms (only XML when the caller asked for XML);
+// the document keeps `owner`, the buffer that holds text, alive.
+KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool anyForm,
                         int32_t *format, KsStringRef *error)
 {
     auto doc = std::make_shared<Document>();
     doc->keep(std::move(owner));
     std::string message;
-    const bool binary = allowBinary && looksBinary(text);
-    const bool ok = binary ? readBinary(text, *doc, message) : readXml(text, *doc, message);
+    int32_t code = KS_FORMAT_XML;
+    bool ok = false;
+    if (anyForm && looksBinary(text)) {
+        code = KS_FORMAT_BINARY;
+        ok = readBinary(text, *doc, message);
+    } else {
+        switch (anyForm ? sniffTextForm(text) : TextForm::Xml) {
+        case TextForm::Xml:
+            ok = readXml(text, *doc, message);
+            break;
+        case TextForm::OpenStep:
+            code = KS_FORMAT_OPENSTEP;
+            ok = readOpenStep(text, *doc, message);
+            break;
+        case TextForm::Json:
+            code = KS_FORMAT_JSON;
+            ok = readJson(text, *doc, message);
+            break;
+        }
+    }
     if (!ok) {
         setError(error, std::move(message));
         return nullptr;
     }
     auto *list = new PropertyListObject(std::move(doc));
     if (format != nullptr)
-        *format = binary ? KS_FORMAT_BINARY : KS_FORMAT_XML;
+        *format = code;
     if (error != nullptr)
         *error = nullptr;
     return list;
+}
+
+bool isTextFormCode(int32_t format)
+{
+    return format == KS_FORMAT_OPENSTEP || format == KS_FORMAT_JSON || format == KS_FORMAT_JSON_ENCODED;
+}
+
+// Writes the list in one of the text forms beside XML into out; false with
+// a message when it does not fit the form.
+bool writeTextForm(const Node &root, int32_t format, Buffer &out, std::string &message)
+{
+    if (format == KS_FORMAT_OPENSTEP)
+        return writeOpenStep(root, out, message);
+    return writeJson(root, format == KS_FORMAT_JSON_ENCODED, out, message);
 }
 
 }  // namespace
@@ -270,8 +307,25 @@ KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef, KsPropertyListRef list)
 KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format)
 {
     Node root;
-    // Every list the runtime holds can be written in both serialisations.
-    return valueOf(list, root) && (format == KS_FORMAT_XML || format == KS_FORMAT_BINARY) ? 1 : 0;
+    if (!valueOf(list, root))
+        return 0;
+    // Every list the runtime holds can be written in both serialisations;
+    // the other forms hold less.
+    if (format == KS_FORMAT_XML || format == KS_FORMAT_BINARY)
+        return 1;
+    if (!isTextFormCode(format))
+        return 0;
+    try {
+        std::string message;
+        return fits(root, format == KS_FORMAT_OPENSTEP ? Fit::OpenStep
+                          : format == KS_FORMAT_JSON   ? Fit::Json
+                                                       : Fit::JsonEncoded,
+                    message)
+                   ? 1
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef stream, int32_t format,
@@ -288,7 +342,7 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
             setError(error, "The stream is not open for writing.");
             return -1;
         }
-        if (format != KS_FORMAT_XML && format != KS_FORMAT_BINARY) {
+        if (format != KS_FORMAT_XML && format != KS_FORMAT_BINARY && !isTextFormCode(format)) {
             setError(error, "Unknown serialisation code " + std::to_string(format) + ".");
             return -1;
         }
@@ -312,7 +366,13 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
             }
         }
         Buffer out;
-        if (!(format == KS_FORMAT_XML ? writeXml(root, out) : writeBinary(root, out))) {
+        if (isTextFormCode(format)) {
+            // Nothing reaches the stream unless the whole list fits the form.
+            if (!writeTextForm(root, format, out, message)) {
+                setError(error, std::move(message));
+                return -1;
+            }
+        } else if (!(format == KS_FORMAT_XML ? writeXml(root, out) : writeBinary(root, out))) {
             setError(error, kTooLarge);
             return -1;
         }

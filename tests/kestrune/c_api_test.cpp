@@ -112,12 +112,14 @@ TEST(Data, TheListOutlivesTheDataItWasParsedFrom)
     EXPECT_NE(xmlOf(list.get()).find("kept after the data is gone"), std::string::npos);
 }
 
-TEST(Validity, TrueForEveryListForBothCodesOnly)
+TEST(Validity, TrueForEveryListForBothCodesAndForTheTextFormsItFits)
 {
     Parsed p = parseXml("<plist><dict/></plist>");
     EXPECT_TRUE(KsPropertyListIsValid(p.list.get(), KS_FORMAT_XML));
     EXPECT_TRUE(KsPropertyListIsValid(p.list.get(), KS_FORMAT_BINARY));
-    for (int32_t code : {0, 1, 101, 199, -100, 300})
+    for (int32_t code : {KS_FORMAT_OPENSTEP, KS_FORMAT_JSON, KS_FORMAT_JSON_ENCODED})
+        EXPECT_TRUE(KsPropertyListIsValid(p.list.get(), code)) << code;
+    for (int32_t code : {0, 2, 101, 199, -100, 299, 302})
         EXPECT_FALSE(KsPropertyListIsValid(p.list.get(), code)) << code;
     EXPECT_FALSE(KsPropertyListIsValid(nullptr, KS_FORMAT_XML));
     Owned url = makeUrl("/tmp/x");

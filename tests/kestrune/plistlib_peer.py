@@ -178,4 +178,5 @@ def main():
                 plistlib.dump(root, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
 
-main()
+if __name__ == "__main__":
+    main()

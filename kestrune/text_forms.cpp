@@ -1,0 +1,174 @@
+#include "text_forms.h"
+
+#include <cmath>
+
+#include "dates.h"
+
+namespace kestrune {
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+const char *skipSpace(const char *p, const char *end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
+// "<" starts old-style data when hex digits and white space run to '>';
+// an XML tag has a name with other letters in it.
+bool startsHexData(const char *p, const char *end)
+{
+    for (++p; p < end && *p != '>'; ++p)
+        if (!isHexDigit(*p) && !isSpace(*p))
+            return false;
+    return p < end;
+}
+
+// After '{': a JSON string key and then ':'.
+bool startsJsonObject(const char *p, const char *end)
+{
+    p = skipSpace(p + 1, end);
+    if (p == end || *p != '"')
+        return false;
+    for (++p; p < end && *p != '"'; ++p)
+        if (*p == '\\')
+            ++p;
+    if (p >= end)
+        return false;
+    p = skipSpace(p + 1, end);
+    return p < end && *p == ':';
+}
+
+bool isUnquotedChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+}
+
+const char *typeName(Type t)
+{
+    switch (t) {
+    case Type::Integer: return "the integer";
+    case Type::Real: return "the real number";
+    case Type::Boolean: return "the boolean";
+    case Type::Date: return "the date";
+    case Type::Data: return "the data";
+    case Type::Uid: return "the UID";
+    default: return "the value";
+    }
+}
+
+bool fitsLeaf(const Node &n, Fit form)
+{
+    switch (n.type) {
+    case Type::String:
+    case Type::Array:
+    case Type::Dict:
+        return true;
+    case Type::Data:
+        return form != Fit::Json;
+    case Type::Integer:
+    case Type::Boolean:
+    case Type::Uid:
+        return form != Fit::OpenStep;
+    case Type::Real:
+        return form != Fit::OpenStep && std::isfinite(n.d);
+    case Type::Date:
+        return form == Fit::JsonEncoded && isWritableDate(n.d);
+    }
+    return false;
+}
+
+// The first value in document order that the form cannot hold, with its
+// path; null when there is none.
+const Node *findUnfit(const Node &n, Fit form, std::string &path)
+{
+    if (!fitsLeaf(n, form))
+        return &n;
+    if (n.type != Type::Array && n.type != Type::Dict)
+        return nullptr;
+    const size_t size = path.size();
+    for (uint32_t k = 0; k < n.size; ++k) {
+        const Node &child = n.type == Type::Dict ? n.items[2 * size_t(k) + 1] : n.items[k];
+        path += '/';
+        path += n.type == Type::Dict ? pathSegment(n.items[2 * size_t(k)].text()) : std::to_string(k);
+        if (const Node *found = findUnfit(child, form, path))
+            return found;
+        path.resize(size);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TextForm sniffTextForm(std::string_view text)
+{
+    // The first bytes of a binary list's header, cut short, are not the
+    // one-word old-style string they look like.
+    if (text.size() < 6 && std::string_view("bplist").substr(0, text.size()) == text)
+        return TextForm::Xml;
+    const char *p = text.data(), *end = p + text.size();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        p += 3;
+    p = skipSpace(p, end);
+    if (p == end)
+        return TextForm::Xml;
+    switch (*p) {
+    case '<':
+        return startsHexData(p, end) ? TextForm::OpenStep : TextForm::Xml;
+    case '[':
+        return TextForm::Json;
+    case '{':
+        return startsJsonObject(p, end) ? TextForm::Json : TextForm::OpenStep;
+    case '(':
+    case '"':
+    case '\'':
+        return TextForm::OpenStep;
+    default:
+        return isUnquotedChar(*p) ? TextForm::OpenStep : TextForm::Xml;
+    }
+}
+
+std::string pathSegment(std::string_view key)
+{
+    std::string s;
+    s.reserve(key.size());
+    for (char c : key) {
+        if (c == '~')
+            s += "~0";
+        else if (c == '/')
+            s += "~1";
+        else
+            s += c;
+    }
+    return s;
+}
+
+bool fits(const Node &root, Fit form, std::string &error)
+{
+    std::string path;
+    const Node *n = findUnfit(root, form, path);
+    if (n == nullptr)
+        return true;
+    const char *formName = form == Fit::OpenStep ? "The old-style text form" : "JSON";
+    std::string what = typeName(n->type);
+    if (n->type == Type::Real && !std::isfinite(n->d))
+        what = "the real number " + std::string(std::isnan(n->d) ? "NaN" : "infinity");
+    else if (n->type == Type::Date && form == Fit::JsonEncoded)
+        what = "the date (outside the years 1 to 9999)";
+    error = formName + std::string(" cannot hold ") + what + " at " + (path.empty() ? "the root" : path);
+    if (form == Fit::Json && (n->type == Type::Date || n->type == Type::Data))
+        error += " (unless dates and data are written as strings)";
+    error += ".";
+    return false;
+}
+
+}  // namespace kestrune
