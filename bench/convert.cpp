@@ -1,4 +1,4 @@
-// convert IN OUT xml|binary
+// convert IN OUT xml|binary|openstep|json
 //
 // Converts a property list with libKestrune.so, loaded at run time and bound
 // by name the way the program binds it: read a stream, check the list, write
@@ -114,22 +114,30 @@ int convert(const Runtime &rt, const char *in, const char *out, int32_t format)
         return 1;
     }
     if (!rt.KsPropertyListIsValid(list, format)) {
-        std::fprintf(stderr, "convert: not a valid list\n");
-        rt.KsRelease(list);
-        return 1;
+        // The write below says which value does not fit the form.
+        if (format == KS_FORMAT_XML || format == KS_FORMAT_BINARY) {
+            std::fprintf(stderr, "convert: not a valid list\n");
+            rt.KsRelease(list);
+            return 1;
+        }
     }
     KsURLRef outUrl = urlFor(rt, out);
     KsWriteStreamRef writer = rt.KsWriteStreamCreateWithFile(nullptr, outUrl);
     rt.KsRelease(outUrl);
     int32_t written = -1;
+    KsStringRef writeError = nullptr;
     if (writer != nullptr && rt.KsWriteStreamOpen(writer)) {
-        written = rt.KsPropertyListWriteToStream(list, writer, format, nullptr);
+        written = rt.KsPropertyListWriteToStream(list, writer, format, &writeError);
         rt.KsWriteStreamClose(writer);
     }
     rt.KsRelease(writer);
     rt.KsRelease(list);
     if (written < 0) {
-        std::fprintf(stderr, "convert: cannot write %s\n", out);
+        char message[2048] = {0};
+        if (writeError != nullptr)
+            rt.KsStringGetCString(writeError, message, sizeof message, KS_STRING_ENCODING_UTF8);
+        std::fprintf(stderr, "convert: cannot write %s%s%s\n", out, message[0] ? ": " : "", message);
+        rt.KsRelease(writeError);
         return 1;
     }
     return 0;
@@ -137,10 +145,29 @@ int convert(const Runtime &rt, const char *in, const char *out, int32_t format)
 
 }  // namespace
 
+// The target names and their serialisation codes.
+bool formatCode(const char *name, int32_t &code)
+{
+    static const struct {
+        const char *name;
+        int32_t code;
+    } kTargets[] = {{"xml", KS_FORMAT_XML},
+                    {"binary", KS_FORMAT_BINARY},
+                    {"openstep", KS_FORMAT_OPENSTEP},
+                    {"json", KS_FORMAT_JSON}};
+    for (const auto &t : kTargets)
+        if (std::strcmp(name, t.name) == 0) {
+            code = t.code;
+            return true;
+        }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc != 4 || (std::strcmp(argv[3], "xml") != 0 && std::strcmp(argv[3], "binary") != 0)) {
-        std::fprintf(stderr, "usage: convert IN OUT xml|binary\n");
+    int32_t format = 0;
+    if (argc != 4 || !formatCode(argv[3], format)) {
+        std::fprintf(stderr, "usage: convert IN OUT xml|binary|openstep|json\n");
         return 2;
     }
     const std::string path = libraryPath();
@@ -150,7 +177,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Runtime rt;
-    int status = bind(module, rt) ? convert(rt, argv[1], argv[2], argv[3][0] == 'x' ? KS_FORMAT_XML : KS_FORMAT_BINARY) : 1;
+    int status = bind(module, rt) ? convert(rt, argv[1], argv[2], format) : 1;
     dlclose(module);
     return status;
 }
