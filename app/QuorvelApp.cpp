@@ -4,29 +4,70 @@
 #include "CommandLineInfo.h"
 #include "DocTemplate.h"
 #include "Folders.h"
+#include "Languages.h"
 #include "MainFrame.h"
 #include "QuorvelDoc.h"
 #include "QuorvelView.h"
+#include "QtTranslations.h"
 #include "ResourceManager.h"
 #include "ScintillaClasses.h"
+#include "UserPrompt.h"
 #include "resource.h"
 
 #include <QFileInfo>
 
+namespace {
+
+const QString kStem = QStringLiteral("Quorvel");
+const QString kSettings = QStringLiteral("Settings");
+const QString kLanguage = QStringLiteral("Language");
+
+// The View menu's languages: the built-in one (no code of its own) and the
+// translation that ships with the program.
+struct LanguageCommand {
+    unsigned id;
+    const char *code;
+};
+constexpr LanguageCommand kLanguageCommands[] = {{ID_LANGUAGE_CHINESE, nullptr}, {ID_LANGUAGE_ENGLISH, "en"}};
+
+QString languageCode(const LanguageCommand &command)
+{
+    return command.code ? QLatin1String(command.code) : LocaleNameOfLangId(BuiltinResources().LangId());
+}
+
+// The editing component's context menu asks Qt for its words.
+constexpr CQtText kQtTexts[] = {
+    {"ContextMenu", "Undo", IDS_EDITOR_UNDO},       {"ContextMenu", "Redo", IDS_EDITOR_REDO},
+    {"ContextMenu", "Cut", IDS_EDITOR_CUT},         {"ContextMenu", "Copy", IDS_EDITOR_COPY},
+    {"ContextMenu", "Paste", IDS_EDITOR_PASTE},     {"ContextMenu", "Delete", IDS_EDITOR_DELETE},
+    {"ContextMenu", "Select All", IDS_EDITOR_SELECT_ALL},
+};
+
+} // namespace
+
 CQuorvelApp::CQuorvelApp()
 {
     OnCommand(ID_APP_ABOUT, [this] { CAboutDlg(m_pMainWnd).DoModal(); });
+    for (const LanguageCommand &command : kLanguageCommands) {
+        OnCommand(command.id, [this, &command] { OnLanguage(languageCode(command)); });
+        OnUpdateCommand(command.id, [this, &command](CCmdUI &ui) {
+            const QString code = languageCode(command);
+            ui.Enable(m_availableLanguages.contains(code));
+            ui.SetRadio(SameLanguage(code, m_strLanguage));
+        });
+    }
 }
 
 bool CQuorvelApp::InitInstance()
 {
     // 1. OLE: nothing on this platform needs it; the step succeeds.
-    // 2. The optional translation; without one the built-in texts stay.
-    LoadLanguageFile(QStringLiteral("Quorvel"));
     // 3. Control containment: there are no embedded controls to host.
     // 4. DPI awareness: Qt scales for the screen by itself.
     // 5. Settings key.
     SetRegistryKey(QStringLiteral("Marbrook"));
+    // 2. The language, once the settings can be read: the choice kept
+    //    there is one of the ways to pick it.
+    LoadLanguage();
     // 6. Recent files and the preview page count.
     LoadStdProfileSettings(4);
     // 7. The editing component, before any editor window is made.
@@ -55,8 +96,12 @@ bool CQuorvelApp::LoadLanguageFile(const QString &stem)
 {
     const QString program = ModuleFileName();
     const int slash = int(program.lastIndexOf(QLatin1Char('/')));
-    const QString path = (slash > 0 ? program.left(slash + 1) : QString()) + stem + QStringLiteral(".lng");
-    if (!QFileInfo::exists(path))
+    return InstallTranslationFile((slash > 0 ? program.left(slash + 1) : QString()) + stem + QStringLiteral(".lng"));
+}
+
+bool CQuorvelApp::InstallTranslationFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     // The XML reader is part of the program here, so the translation can
     // always be read when the file is there.
@@ -65,4 +110,41 @@ bool CQuorvelApp::LoadLanguageFile(const QString &stem)
         return false;
     SetTranslation(std::move(translation));
     return true;
+}
+
+bool CQuorvelApp::LoadLanguage()
+{
+    // The switch is this run's alone, and no file name.
+    QString code = TakeLanguageSwitch(m_arguments);
+    if (code.isEmpty())
+        code = GetProfileString(kSettings, kLanguage);
+    bool installed = false;
+    if (code.isEmpty()) {
+        installed = LoadLanguageFile(kStem);
+    } else if (IsBuiltinLanguage(code)) {
+        SetTranslation(nullptr);
+    } else {
+        installed = InstallTranslationFile(InstalledLanguageFile(code, kStem));
+    }
+    const CResourceManager *translation = Translation();
+    const unsigned langId = translation ? translation->LangId() : BuiltinResources().LangId();
+    m_strLanguage = LocaleNameOfLangId(langId);
+    InstallQtTranslations(langId, kQtTexts);
+    // Looked up once: the menu asks at every idle moment.
+    m_availableLanguages.clear();
+    for (const LanguageCommand &command : kLanguageCommands) {
+        const QString each = languageCode(command);
+        if (IsBuiltinLanguage(each) || !InstalledLanguageFile(each, kStem).isEmpty())
+            m_availableLanguages << each;
+    }
+    return installed;
+}
+
+void CQuorvelApp::OnLanguage(const QString &code)
+{
+    const bool changed = !SameLanguage(code, m_strLanguage);
+    WriteProfileString(kSettings, kLanguage, code);
+    m_strLanguage = code;
+    if (changed)
+        AfxMessageBox(LoadResString(IDS_LANGUAGE_NEXT_START), MB_OK);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The application object: start-up in its fixed order, the optional
-// translation file, and the about command.
+// The application object: start-up in its fixed order, the language the
+// program speaks, and the about command.
 #include "WinApp.h"
 
 class CQuorvelApp : public CWinApp {
@@ -12,4 +12,17 @@ public:
     // Installs "<program folder>/<stem>.lng" as the translation when it
     // exists and reads; true when one was installed.
     bool LoadLanguageFile(const QString &stem);
+
+private:
+    // The language for this run: "--language CODE" on the command line,
+    // else the one last chosen in the View menu, else the translation file
+    // beside the program; Qt's own texts follow. True when a translation
+    // was installed.
+    bool LoadLanguage();
+    bool InstallTranslationFile(const QString &path);
+    // The View menu's choice, kept for the next start.
+    void OnLanguage(const QString &code);
+
+    QString m_strLanguage;  // the language in use, or the one chosen for the next start
+    QStringList m_availableLanguages;  // the View menu's languages that are there
 };

@@ -2,7 +2,9 @@
 
 #include "Folders.h"
 #include "FrameworkIds.h"
+#include "ResourceManager.h"
 #include "UserPrompt.h"
+#include "resource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ HMODULE BindKestrune()
 {
     QString folder;
     if (!GetCommonProgramFilesFolder(folder)) {
-        AfxMessageBox(QStringLiteral("Can't get system folder."), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadResString(IDS_NO_SYSTEM_FOLDER), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     // A developer's build of the runtime wins over the installed one.

@@ -111,11 +111,11 @@ void CQuorvelDoc::FreeXml()
 bool CQuorvelDoc::CheckRuntime() const
 {
     if (!m_hRuntime) {
-        tell(QStringLiteral("DLL not installed."));
+        tell(LoadResString(IDS_DLL_NOT_INSTALLED));
         return false;
     }
     if (!g_ks.Complete()) {
-        tell(QStringLiteral("DLL error!"));
+        tell(LoadResString(IDS_DLL_ERROR));
         return false;
     }
     return true;
@@ -148,7 +148,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         const CKsFileURL file(path);
         CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
         if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
-            tell(QStringLiteral("Error creating dictionary from given plist file."));
+            tell(LoadResString(IDS_NO_DICTIONARY));
             return false;
         }
         list.reset(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
@@ -157,11 +157,11 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     CKsRef errorRef(error);
     if (errorRef) {
         // A message that cannot be shown whole is no use to the user.
-        tell(KsErrorText(errorRef.get()).value_or(QStringLiteral("Not a valid plist file.")));
+        tell(KsErrorText(errorRef.get()).value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     }
     if (!g_ks.KsPropertyListIsValid(list.get(), m_nFormat)) {
-        tell(QStringLiteral("Not a valid plist file."));
+        tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
@@ -169,7 +169,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     // below, the two never take memory at the same time.
     list.reset();
     if (!xml) {
-        tell(QStringLiteral("Can't turn plist file into XML format."));
+        tell(LoadResString(IDS_NO_XML_FORM));
         return false;
     }
     const int32_t count = g_ks.KsDataGetLength(xml.get());
@@ -223,13 +223,13 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     case SaveResult::Refused:
         // Validation comes first: a text the runtime does not accept never
         // reaches the file.
-        tell(outcome.error.value_or(QStringLiteral("Not a valid plist file.")));
+        tell(outcome.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     case SaveResult::NotOpened:
-        tell(QStringLiteral("Can't open file for write."));
+        tell(LoadResString(IDS_CANT_OPEN_FOR_WRITE));
         return false;
     case SaveResult::NotWritten:
-        tell(QStringLiteral("Can't write to file.") +
+        tell(LoadResString(IDS_CANT_WRITE) +
              (outcome.error ? QStringLiteral("\n\n") + *outcome.error : QString()));
         return false;
     case SaveResult::Cancelled:

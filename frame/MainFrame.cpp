@@ -142,9 +142,9 @@ int CMainFrame::OnCreate(CCreateContext *context)
         return control.kind != CCommandBars::Control::Command || control.id != ID_SKIN_CUSTOM
                || CControlSkin::IsDropAllowed(place);
     });
-    if (!bars->SetMenu(QStringLiteral("菜单栏"), IDR_MAINFRAME))
+    if (!bars->SetMenu(LoadResString(IDS_MENU_BAR_TITLE), IDR_MAINFRAME))
         return -1;
-    QToolBar *toolBar = bars->AddToolBar(QStringLiteral("默认工具栏"), ID_VIEW_TOOLBAR);
+    QToolBar *toolBar = bars->AddToolBar(LoadResString(IDS_TOOLBAR_TITLE), ID_VIEW_TOOLBAR);
     if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
         return -1;
     bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_COLOR), 16, 16);

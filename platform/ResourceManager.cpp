@@ -151,12 +151,12 @@ bool CResourceManager::LoadFile(const QString &path, QString *error)
 // file with an error anywhere is refused whole.
 bool CResourceManager::LoadData(const QByteArray &data, QString *error)
 {
-    auto fail = [error](const QString &why) {
+    QXmlStreamReader xml(data);
+    auto fail = [error, &xml](const QString &why) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("%1 (line %2, column %3)").arg(why).arg(xml.lineNumber()).arg(xml.columnNumber());
         return false;
     };
-    QXmlStreamReader xml(data);
     if (!xml.readNextStartElement())
         return fail(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"));
     if (xml.name() != QLatin1String("resource"))
@@ -191,10 +191,7 @@ bool CResourceManager::LoadData(const QByteArray &data, QString *error)
     while (!xml.atEnd() && !xml.hasError())
         xml.readNext();
     if (xml.hasError())
-        return fail(QStringLiteral("%1 (line %2, column %3)")
-                        .arg(xml.errorString())
-                        .arg(xml.lineNumber())
-                        .arg(xml.columnNumber()));
+        return fail(xml.errorString());
     *this = std::move(read);
     return true;
 }

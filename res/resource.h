@@ -8,6 +8,32 @@ constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned IDS_NEED_XML_DOM = 101;
 // An open or a save that ran out of memory.
 constexpr unsigned IDS_OUT_OF_MEMORY = 23200;
+// The languages of the View menu, and what choosing one tells the user.
+constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
+constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
+constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// Titles of the bars and of the editor's tab page.
+constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
+constexpr unsigned IDS_TOOLBAR_TITLE = 21021;
+constexpr unsigned IDS_XML_VIEW_TAB = 21022;
+// The editing component's context menu.
+constexpr unsigned IDS_EDITOR_UNDO = 21100;
+constexpr unsigned IDS_EDITOR_REDO = 21101;
+constexpr unsigned IDS_EDITOR_CUT = 21102;
+constexpr unsigned IDS_EDITOR_COPY = 21103;
+constexpr unsigned IDS_EDITOR_PASTE = 21104;
+constexpr unsigned IDS_EDITOR_DELETE = 21105;
+constexpr unsigned IDS_EDITOR_SELECT_ALL = 21106;
+// The document's messages, in English in the built-in resources as the
+// program has always shown them.
+constexpr unsigned IDS_DLL_NOT_INSTALLED = 21200;
+constexpr unsigned IDS_DLL_ERROR = 21201;
+constexpr unsigned IDS_NO_DICTIONARY = 21202;
+constexpr unsigned IDS_NOT_A_PLIST = 21203;
+constexpr unsigned IDS_NO_XML_FORM = 21204;
+constexpr unsigned IDS_CANT_OPEN_FOR_WRITE = 21205;
+constexpr unsigned IDS_CANT_WRITE = 21206;
+constexpr unsigned IDS_NO_SYSTEM_FOLDER = 21207;
 // What find and replace tell the user in the message pane.
 constexpr unsigned IDS_FIND_NOT_FOUND = 32850;
 constexpr unsigned IDS_REPLACED_COUNT = 32851;

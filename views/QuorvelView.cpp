@@ -3,6 +3,7 @@
 #include "Bitmaps.h"
 #include "Document.h"
 #include "FrameWnd.h"
+#include "ResourceManager.h"
 #include "XmlView.h"
 #include "resource.h"
 
@@ -28,7 +29,7 @@ int CQuorvelView::OnCreate(CCreateContext *context)
     m_wndTabControl.ShowIcons(true);
     m_wndTabControl.SetIcons(SplitImageStrip(LoadResBitmap(IDB_TAB_ICONS), 16, 16));
     m_wndTabControl.m_onSelChange = [this](int index) { onTabChanged(index); };
-    if (!AddView(RUNTIME_CLASS(CXmlView), QStringLiteral("XML 查看  "), 1))
+    if (!AddView(RUNTIME_CLASS(CXmlView), LoadResString(IDS_XML_VIEW_TAB), 1))
         return -1;
     return 0;
 }
