@@ -29,7 +29,7 @@ HMODULE BindKestrune()
 {
     QString folder;
     if (!GetCommonProgramFilesFolder(folder)) {
-        AfxMessageBox(LoadResString(IDS_NO_SYSTEM_FOLDER), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(QStringLiteral("Can't get system folder."), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     // A developer's build of the runtime wins over the installed one.
@@ -46,6 +46,7 @@ HMODULE BindKestrune()
     CKestruneApi api;
 #define KS_RESOLVE(name) resolve(module, api.name, #name);
     KESTRUNE_FUNCTIONS(KS_RESOLVE)
+    KESTRUNE_OPTIONAL_FUNCTIONS(KS_RESOLVE)
 #undef KS_RESOLVE
     g_ks = api;
 

@@ -26,9 +26,20 @@
     X(KsStringGetCString) \
     X(KsRelease)
 
+// Ours beside the 18, resolved when the runtime has them and never
+// required: without one the program does what it did before it.
+#define KESTRUNE_OPTIONAL_FUNCTIONS(X) \
+    X(KsWriteStreamWriteBytes)
+
+// Threads: a worker may call the runtime while the window's thread does too
+// (Kestrune.h, Threads), each on objects of its own. The pointers below are
+// set once, when the document binds the library, before any worker starts,
+// and the library stays loaded until the document goes, after its views and
+// so after every worker they started has ended.
 struct CKestruneApi {
 #define KS_MEMBER(name) decltype(&::name) name = nullptr;
     KESTRUNE_FUNCTIONS(KS_MEMBER)
+    KESTRUNE_OPTIONAL_FUNCTIONS(KS_MEMBER)
 #undef KS_MEMBER
 
     // True when all 18 functions resolved.

@@ -2,6 +2,8 @@
 
 #include "BackgroundWork.h"
 #include "KestruneRef.h"
+#include "ListText.h"
+#include "LiveCheck.h"
 #include "MemoryGuard.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
@@ -10,11 +12,16 @@
 #include "UserPrompt.h"
 #include "resource.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CQuorvelDoc)
 
@@ -34,28 +41,22 @@ struct SaveOutcome {
 // Validates the text and writes it in the given serialisation: the
 // runtime's part of a save, safe to run away from the window's thread.
 // Cancelling is heeded until writing begins; from then on the file is
-// written whole or not at all.
+// written whole or not at all. An XML list is written as the text itself,
+// comments, layout and all, where the runtime can write given bytes; else,
+// and for a binary list, the runtime writes the list it read.
 SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t format, CBackgroundProgress &progress)
 {
     SaveOutcome outcome;
-    if (text.size() > size_t(INT32_MAX)) {
+    CParsedText parsed = ParseListText(text);
+    if (!parsed.list) {
         outcome.result = SaveResult::Refused;
+        outcome.error = std::move(parsed.error);
         return outcome;
     }
-    CKsRef list;
-    {
-        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
-        KsStringRef error = nullptr;
-        if (data)
-            list.reset(g_ks.KsPropertyListCreateFromXMLData(nullptr, data.get(), 0, &error));
-        CKsRef errorRef(error);
-        if (errorRef || !list) {
-            outcome.result = SaveResult::Refused;
-            if (errorRef)
-                outcome.error = KsErrorText(errorRef.get());
-            return outcome;
-        }
-    }
+    const bool asTyped = format == KS_FORMAT_XML && g_ks.KsWriteStreamWriteBytes;
+    // The text says it all; the list need not take memory while it goes out.
+    if (asTyped)
+        parsed.list.reset();
     progress.fraction = 0.5;
     if (progress.cancelled) {
         outcome.result = SaveResult::Cancelled;
@@ -69,7 +70,10 @@ SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t for
     // A failure's reason says whether the file is whole, or where a copy of
     // its old contents is kept.
     KsStringRef error = nullptr;
-    const int32_t written = g_ks.KsPropertyListWriteToStream(list.get(), stream.get(), format, &error);
+    const int32_t written =
+        asTyped ? g_ks.KsWriteStreamWriteBytes(stream.get(), reinterpret_cast<const uint8_t *>(text.data()),
+                                               int32_t(text.size()), &error)
+                : g_ks.KsPropertyListWriteToStream(parsed.list.get(), stream.get(), format, &error);
     g_ks.KsWriteStreamClose(stream.get());
     CKsRef errorRef(error);
     outcome.result = written < 0 ? SaveResult::NotWritten : SaveResult::Written;
@@ -88,6 +92,10 @@ CQuorvelDoc::CQuorvelDoc()
     OnCommand(ID_EDIT_FIND, [this] { OnEditFind(); });
     OnCommand(ID_EDIT_REPEAT, [this] { OnEditRepeat(); });
     OnCommand(ID_EDIT_REPLACE, [this] { OnEditReplace(); });
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_EDIT_FORMAT, [this] { OnEditFormat(); });
+    OnUpdateCommand(ID_EDIT_FORMAT, [this](CCmdUI &ui) { OnUpdateNeedsFile(ui); });
+    OnUpdateCommand(ID_INDICATOR_FORM, [this](CCmdUI &ui) { OnUpdateForm(ui); });
 }
 
 CQuorvelDoc::~CQuorvelDoc()
@@ -99,7 +107,7 @@ CQuorvelDoc::~CQuorvelDoc()
 
 void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 {
-    ui.Enable(!GetPathName().isEmpty());
+    ui.Enable(HasList());
 }
 
 void CQuorvelDoc::FreeXml()
@@ -111,11 +119,11 @@ void CQuorvelDoc::FreeXml()
 bool CQuorvelDoc::CheckRuntime() const
 {
     if (!m_hRuntime) {
-        tell(LoadResString(IDS_DLL_NOT_INSTALLED));
+        tell(QStringLiteral("DLL not installed."));
         return false;
     }
     if (!g_ks.Complete()) {
-        tell(LoadResString(IDS_DLL_ERROR));
+        tell(QStringLiteral("DLL error!"));
         return false;
     }
     return true;
@@ -125,9 +133,23 @@ bool CQuorvelDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
-    SetTitle(QStringLiteral("Veskora"));
+    const std::optional<QByteArray> list = std::exchange(m_newListText, std::nullopt);
+    // A new list keeps the template's untitled name.
+    if (!list)
+        SetTitle(QStringLiteral("Veskora"));
     FreeXml();
-    return CheckRuntime();
+    if (!CheckRuntime())
+        return false;
+    if (list) {
+        m_pszXml = static_cast<char *>(std::malloc(size_t(list->size()) + 1));
+        if (!m_pszXml) {
+            TellOutOfMemory();
+            return false;
+        }
+        std::memcpy(m_pszXml, list->constData(), size_t(list->size()) + 1);
+        m_nFormat = KS_FORMAT_XML;
+    }
+    return true;
 }
 
 bool CQuorvelDoc::OnOpenDocument(const QString &path)
@@ -141,6 +163,10 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     FreeXml();
     if (!CheckRuntime())
         return false;
+    // An XML file is shown as the user left it, comments, layout and all;
+    // written out again by the runtime it would lose them at the next save.
+    if (std::optional<CFileBytes> own = ReadXmlFile(path))
+        return OpenOwnText(std::move(*own));
 
     KsStringRef error = nullptr;
     CKsRef list;
@@ -148,7 +174,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         const CKsFileURL file(path);
         CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
         if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
-            tell(LoadResString(IDS_NO_DICTIONARY));
+            tell(QStringLiteral("Error creating dictionary from given plist file."));
             return false;
         }
         list.reset(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
@@ -157,11 +183,11 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     CKsRef errorRef(error);
     if (errorRef) {
         // A message that cannot be shown whole is no use to the user.
-        tell(KsErrorText(errorRef.get()).value_or(LoadResString(IDS_NOT_A_PLIST)));
+        tell(KsErrorText(errorRef.get()).value_or(QStringLiteral("Not a valid plist file.")));
         return false;
     }
     if (!g_ks.KsPropertyListIsValid(list.get(), m_nFormat)) {
-        tell(LoadResString(IDS_NOT_A_PLIST));
+        tell(QStringLiteral("Not a valid plist file."));
         return false;
     }
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
@@ -169,7 +195,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     // below, the two never take memory at the same time.
     list.reset();
     if (!xml) {
-        tell(LoadResString(IDS_NO_XML_FORM));
+        tell(QStringLiteral("Can't turn plist file into XML format."));
         return false;
     }
     const int32_t count = g_ks.KsDataGetLength(xml.get());
@@ -188,6 +214,50 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     return true;
 }
 
+std::optional<CQuorvelDoc::CFileBytes> CQuorvelDoc::ReadXmlFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    // The runtime tells the user what is wrong with an empty or a binary
+    // file, and with one too large for it.
+    if (size <= 0 || size > INT32_MAX || file.peek(6) == "bplist")
+        return std::nullopt;
+    CFileBytes own;
+    own.bytes.reset(static_cast<char *>(std::malloc(size_t(size) + 1)));
+    own.size = size_t(size);
+    if (!own.bytes)
+        return std::nullopt;
+    if (file.read(own.bytes.get(), size) != size)
+        return std::nullopt;
+    // The runtime takes a NUL inside a string, the editor's text ends at
+    // one: such a file is shown as the runtime writes it, NUL as a
+    // character reference.
+    if (std::memchr(own.bytes.get(), '\0', size_t(size)))
+        return std::nullopt;
+    own.bytes.get()[size] = '\0';
+    return own;
+}
+
+bool CQuorvelDoc::OpenOwnText(CFileBytes own)
+{
+    const CParsedText parsed = ParseListText(std::string_view(own.bytes.get(), own.size));
+    if (!parsed.list) {
+        // A message that cannot be shown whole is no use to the user.
+        tell(parsed.error.value_or(QStringLiteral("Not a valid plist file.")));
+        return false;
+    }
+    if (!g_ks.KsPropertyListIsValid(parsed.list.get(), KS_FORMAT_XML)) {
+        tell(QStringLiteral("Not a valid plist file."));
+        return false;
+    }
+    m_nFormat = KS_FORMAT_XML;
+    m_pszXml = own.bytes.release();
+    SetModifiedFlag(false);
+    return true;
+}
+
 bool CQuorvelDoc::OnSaveDocument(const QString &path)
 {
     // The text saved is the editor's, as it is now; m_pszXml keeps what was
@@ -199,17 +269,22 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     if (!CheckRuntime())
         return false;
     CScintillaWnd *editor = xmlView->GetEditor();
+    const int32_t format = SaveFormat();
 
     // The runtime reads the text where the editor keeps it, on a thread of
     // its own, while the window stays alive; nothing may change the text
     // meanwhile.
     editor->SetReadOnly(true);
     const std::string_view text = editor->TextInPlace();
+    if (!MaySaveAs(format, text)) {
+        editor->SetReadOnly(false);
+        return false;
+    }
     const CKsFileURL file(path);
     SaveOutcome outcome;
     const bool ran = FailsCleanlyOutOfMemory([&] {
         RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
-            outcome = WriteList(text, file, m_nFormat, progress);
+            outcome = WriteList(text, file, format, progress);
         });
         return true;
     });
@@ -223,20 +298,60 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     case SaveResult::Refused:
         // Validation comes first: a text the runtime does not accept never
         // reaches the file.
-        tell(outcome.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
+        ShowRefusal(xmlView, outcome.error);
         return false;
     case SaveResult::NotOpened:
-        tell(LoadResString(IDS_CANT_OPEN_FOR_WRITE));
+        tell(QStringLiteral("Can't open file for write."));
         return false;
     case SaveResult::NotWritten:
-        tell(LoadResString(IDS_CANT_WRITE) +
+        tell(QStringLiteral("Can't write to file.") +
              (outcome.error ? QStringLiteral("\n\n") + *outcome.error : QString()));
         return false;
     case SaveResult::Cancelled:
         return false;
     }
-    // What is on disk now is what the editor holds.
+    // What is on disk now is what the editor holds, in the form written.
+    m_nFormat = format;
     SetModifiedFlag(false);
     editor->SetSavePoint();
+    if (CLiveCheck *check = xmlView->GetLiveCheck())
+        check->Show(true, QString());
     return true;
+}
+
+int32_t CQuorvelDoc::SaveFormat() const
+{
+    const QString &chosen = ChosenSaveFilter();
+    if (chosen == LoadResString(IDS_FILTER_BINARY))
+        return KS_FORMAT_BINARY;
+    if (chosen == LoadResString(IDS_FILTER_XML))
+        return KS_FORMAT_XML;
+    return m_nFormat;
+}
+
+QString CQuorvelDoc::SaveFilters(QString &selected) const
+{
+    const QString xml = LoadResString(IDS_FILTER_XML);
+    const QString binary = LoadResString(IDS_FILTER_BINARY);
+    selected = m_nFormat == KS_FORMAT_BINARY ? binary : xml;
+    return xml + QStringLiteral(";;") + binary;
+}
+
+bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
+{
+    // Asked once: from then on the document is binary.
+    if (format != KS_FORMAT_BINARY || m_nFormat == KS_FORMAT_BINARY || !HasComments(text))
+        return true;
+    return AfxMessageBox(LoadResString(IDS_BINARY_DROPS_COMMENTS), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+void CQuorvelDoc::ShowRefusal(CXmlView *view, const std::optional<QString> &error)
+{
+    const QString message = error.value_or(QStringLiteral("Not a valid plist file."));
+    tell(message);
+    // Once the message is closed, the caret is where the fault is.
+    if (CLiveCheck *check = view ? view->GetLiveCheck() : nullptr) {
+        check->Show(false, message);
+        check->GoToError();
+    }
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The program's one document: it binds the property-list runtime, opens a
 // list of either serialisation into its XML text, and saves edited text
-// back in the serialisation the file came in.
+// back in the document's form: the form the file came in, or the one
+// chosen in Save As. An XML list is saved as the user's own text, once the
+// runtime has accepted it; a binary one is written from the parsed list.
 #include "Document.h"
 #include "Module.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 class CFindDlg;
 class CReplaceDlg;
@@ -21,6 +28,8 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString &path) override;
     bool OnSaveDocument(const QString &path) override;
+    // Save As offers both forms, the document's own selected.
+    QString SaveFilters(QString &selected) const override;
 
     // Find and replace. The dialogs call these with what the user chose.
     // A search that finds nothing beeps and says so in the message pane;
@@ -29,6 +38,9 @@ public:
     void FindFromDialog(const QString &text, int flags, int direction);
     void ReplaceFromDialog(const QString &findText, const QString &replaceText, int flags, int direction);
     void ReplaceAllFromDialog(const QString &findText, const QString &replaceText, int flags);
+
+    // Whether the document holds a list (opened, or new and untitled).
+    bool HasList() const { return m_pszXml != nullptr || !GetPathName().isEmpty(); }
 
     CFindDlg *m_pFindDlg = nullptr;
     CReplaceDlg *m_pReplaceDlg = nullptr;
@@ -45,8 +57,36 @@ private:
     // Opening proper; OnOpenDocument runs it so that running out of memory
     // fails the open with a message instead of ending the program.
     bool OpenFile(const QString &path);
+    // An XML file's own bytes, NUL-terminated, malloc'd as m_pszXml is.
+    struct CFileBytes {
+        struct Free {
+            void operator()(char *p) const { std::free(p); }
+        };
+        std::unique_ptr<char, Free> bytes;
+        size_t size = 0;
+    };
+    // The file's bytes when it is a regular file that is no binary list
+    // and fits the runtime; nothing otherwise, and the runtime reads it.
+    static std::optional<CFileBytes> ReadXmlFile(const QString &path);
+    // Opens an XML file's own text, once the runtime accepts it.
+    bool OpenOwnText(CFileBytes own);
     void FreeXml();
     void OnUpdateNeedsFile(CCmdUI &ui);
+    // The form the save in progress writes: the one chosen in Save As, or
+    // the document's own.
+    int32_t SaveFormat() const;
+    // Saving an XML list with comments as binary loses them: the user is
+    // asked first. False when the user said no.
+    bool MaySaveAs(int32_t format, std::string_view text) const;
+    // The runtime refused the text: the user is told why, and the caret
+    // goes to the error.
+    void ShowRefusal(class CXmlView *view, const std::optional<QString> &error);
+    // New, untitled list (the command); the start without a file makes the
+    // empty start document instead.
+    void OnFileNew();
+    // Replaces the text with the runtime's own layout of the same list.
+    void OnEditFormat();
+    void OnUpdateForm(CCmdUI &ui);
     void OnEditFind();
     void OnEditReplace();
     void OnEditRepeat();
@@ -57,4 +97,8 @@ private:
     void ReportSearch(class CQuorvelView *view, bool found);
     // Open dialogs outlive no document.
     void CloseSearchDialogs();
+
+    // The text of the new list the next OnNewDocument makes; null for the
+    // empty start document.
+    std::optional<QByteArray> m_newListText;
 };

@@ -118,8 +118,8 @@ int CMainFrame::OnCreate(CCreateContext *context)
 
     // 2. The status bar and its panes.
     // The text's form and whether it is a valid list come first.
-    SetIndicators({ID_SEPARATOR, ID_INDICATOR_POSITION, ID_INDICATOR_OVR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
-                   ID_INDICATOR_SCRL});
+    SetIndicators({ID_SEPARATOR, ID_INDICATOR_FORM, ID_INDICATOR_CHECK, ID_INDICATOR_POSITION, ID_INDICATOR_OVR,
+                   ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL});
 
     // 3-9. The command bars: menu bar, toolbar with its own 16-colour
     // images, the 32-bit images with alpha that are shown, the shortcuts.

@@ -129,8 +129,20 @@ bool CDocument::DoFileSave()
     return DoSave(m_strPathName);
 }
 
+QString CDocument::SaveFilters(QString &selected) const
+{
+    selected.clear();
+    return m_pDocTemplate ? m_pDocTemplate->FileDialogFilter() : QString();
+}
+
 bool CDocument::DoSave(const QString &path, bool replace)
 {
+    // What the dialog chose belongs to this save only.
+    m_strChosenFilter.clear();
+    struct Forget {
+        QString &filter;
+        ~Forget() { filter.clear(); }
+    } forget{m_strChosenFilter};
     QString target = path;
     if (target.isEmpty()) {
         QString initial = m_strPathName;
@@ -139,10 +151,12 @@ bool CDocument::DoSave(const QString &path, bool replace)
             m_pDocTemplate->GetDocString(ext, CSingleDocTemplate::filterExt);
             initial = m_strTitle + ext;
         }
-        QString filter = m_pDocTemplate ? m_pDocTemplate->FileDialogFilter() : QString();
-        const QString typed = UserPrompt().GetSaveFileName(LoadResString(AFX_IDS_SAVEFILE), filter, initial);
+        QString selected;
+        const QString filter = SaveFilters(selected);
+        const QString typed = UserPrompt().GetSaveFileName(LoadResString(AFX_IDS_SAVEFILE), filter, initial, &selected);
         if (typed.isEmpty())
             return false;
+        m_strChosenFilter = selected;
         // A name without an extension is saved as the template's type.
         target = typed;
         if (m_pDocTemplate && QFileInfo(typed).suffix().isEmpty()) {

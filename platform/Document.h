@@ -46,6 +46,13 @@ public:
     // Save: to the path name, or Save As when that file is read-only or gone.
     virtual bool DoFileSave();
 
+    // The save dialog's filters, and in selected the one offered first: the
+    // template's filter by default.
+    virtual QString SaveFilters(QString &selected) const;
+    // The filter chosen in the save dialog, while the save it asked for
+    // runs; empty for a save without the dialog.
+    const QString &ChosenSaveFilter() const { return m_strChosenFilter; }
+
     // Refreshes the frame's title after the document's title changed.
     void UpdateFrameCounts();
 
@@ -64,6 +71,7 @@ private:
     CSingleDocTemplate *m_pDocTemplate = nullptr;
     CFileStamp m_fileStamp;     // the file as last opened or saved
     CFileStamp m_askedStamp;    // the last change the user was asked about
+    QString m_strChosenFilter;
 
     // Saving over the document's own file that another program changed
     // since: true when the user agrees (or nothing changed).

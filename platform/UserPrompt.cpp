@@ -70,10 +70,13 @@ static QString filterSuffix(const QString &filter)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath)
+QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
+                                     QString *selectedFilter)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, initialPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
     // The dialog adds the extension itself, so that the file it asks about
     // replacing is the one that will be written.
     dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
@@ -81,6 +84,8 @@ QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter
                      [&dialog](const QString &chosen) { dialog.setDefaultSuffix(filterSuffix(chosen)); });
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().value(0);
 }
 

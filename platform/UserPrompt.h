@@ -19,9 +19,12 @@ public:
     virtual void Beep(unsigned type);
     // Return an empty string when the user cancels. The save dialog gives
     // a name typed without an extension the chosen filter's extension
-    // before it asks whether to replace an existing file.
+    // before it asks whether to replace an existing file. Where filter
+    // offers several (";;" between them), selectedFilter names the one
+    // offered first and receives the one chosen.
     virtual QString GetOpenFileName(const QString &title, const QString &filter);
-    virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath);
+    virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
+                                    QString *selectedFilter = nullptr);
     virtual std::optional<QColor> ChooseColor();
     // Hands an address to the desktop (the user's browser); false when
     // nothing could open it.

@@ -78,6 +78,25 @@ constexpr unsigned IDS_NEW_MENU = 9162;
 constexpr unsigned IDS_ALL_COMMANDS = 9169;
 constexpr unsigned IDS_BUILTIN_MENUS = 9174;
 
+// Checking the text, its form, and going to a line or to the error.
+constexpr unsigned ID_EDIT_GOTO_LINE = 24000;
+constexpr unsigned ID_EDIT_GOTO_ERROR = 24001;
+constexpr unsigned ID_EDIT_FORMAT = 24002;
+constexpr unsigned ID_INDICATOR_FORM = 24010;
+constexpr unsigned ID_INDICATOR_CHECK = 24011;
+constexpr unsigned IDS_FORM_XML = 24020;
+constexpr unsigned IDS_FORM_BINARY = 24021;
+constexpr unsigned IDS_CHECK_VALID = 24022;
+constexpr unsigned IDS_CHECK_INVALID = 24023;
+constexpr unsigned IDS_FILTER_XML = 24030;
+constexpr unsigned IDS_FILTER_BINARY = 24031;
+constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
+constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
+constexpr unsigned IDS_FORMATTING = 24042;
+constexpr unsigned IDD_GOTO_LINE = 24100;
+constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
+constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
+
 // Resources shared by the document template: menu, accelerators,
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;

@@ -432,6 +432,20 @@ void CScintillaWnd::MoveCaret(long position)
     Send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
 }
 
+long CScintillaWnd::LineCount()
+{
+    return Send(Sci::SCI_GETLINECOUNT);
+}
+
+void CScintillaWnd::GoToLine(long line)
+{
+    const long index = std::clamp(line - 1, 0L, std::max(LineCount() - 1, 0L));
+    ShowLine(index);
+    Send(Sci::SCI_GOTOLINE, static_cast<unsigned long>(index));
+    if (m_pEditor)
+        m_pEditor->setFocus(Qt::OtherFocusReason);
+}
+
 void CScintillaWnd::SetSavePoint()
 {
     Send(Sci::SCI_SETSAVEPOINT);
@@ -451,4 +465,25 @@ std::string_view CScintillaWnd::TextInPlace()
 void CScintillaWnd::SetReadOnly(bool readOnly)
 {
     Send(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
+}
+
+void CScintillaWnd::CopyText(long start, long end, char *into)
+{
+    // The component's structure for SCI_GETTEXTRANGE.
+    struct {
+        long cpMin;
+        long cpMax;
+        char *lpstrText;
+    } range{start, end, into};
+    into[0] = '\0';
+    Send(Sci::SCI_GETTEXTRANGE, 0, &range);
+}
+
+void CScintillaWnd::ReplaceAllText(std::string_view text)
+{
+    Send(Sci::SCI_BEGINUNDOACTION);
+    Send(Sci::SCI_TARGETWHOLEDOCUMENT);
+    Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+    Send(Sci::SCI_ENDUNDOACTION);
+    MoveCaret(0);
 }

@@ -90,6 +90,9 @@ public:
     virtual long NextBookmark();
     virtual long PrevBookmark();
     virtual void MoveCaret(long position);
+    virtual long LineCount();
+    // The caret to the start of the 1-based line, unfolded and in view.
+    virtual void GoToLine(long line);
     // Searches with the search flags. Forwards from the end of the
     // selection (the caret when nothing is selected) to the end of the
     // text; backwards for a match that ends at or before the start of the
@@ -129,6 +132,12 @@ public:
     std::string_view TextInPlace();
     // While read-only the text cannot change, by the user or otherwise.
     void SetReadOnly(bool readOnly);
+    // Copies the bytes from start to end, and a NUL, into into (end - start
+    // + 1 bytes), leaving the component's gap where it is: moving it would
+    // cost as much as the text behind it.
+    void CopyText(long start, long end, char *into);
+    // Replaces the whole text as one undo step; the caret goes to the start.
+    void ReplaceAllText(std::string_view text);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.

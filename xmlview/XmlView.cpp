@@ -1,6 +1,8 @@
 #include "XmlView.h"
 
 #include "FrameWnd.h"
+#include "GoToLineDlg.h"
+#include "LiveCheck.h"
 #include "MainFrame.h"
 #include "MarkupInlines.h"
 #include "QuorvelDoc.h"
@@ -68,6 +70,7 @@ int CXmlView::OnCreate(CCreateContext *context)
     connect(&m_wndEditor, &CScintillaWnd::updateUi, this, [this] { m_wndEditor.HighlightBraces(); });
     connect(&m_wndEditor, &CScintillaWnd::marginClicked, this,
             [this](int margin, long position) { m_wndEditor.HandleMarginClick(margin, position); });
+    m_pLiveCheck = std::make_unique<CLiveCheck>(m_wndEditor, [this] { return GetParentFrame(); });
 
     m_pBanner = Parse(QString::fromUtf8(BannerMarkup()));
     update();
@@ -99,6 +102,8 @@ void CXmlView::OnInitialUpdate()
         if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
             frame->ApplyEditorScheme(m_wndEditor);
         m_wndEditor.LoadXmlText(text);
+        // The runtime's own text: valid as it comes.
+        m_pLiveCheck->Loaded();
         m_bShowBanner = false;
         m_bNoText = false;
         m_wndEditor.setEnabled(true);
@@ -189,6 +194,16 @@ void CXmlView::registerCommands()
     });
     OnCommand(ID_STYLE_COLOR, [this] { chooseStyleColour(); });
 
+    OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
+    OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);
+    OnCommand(ID_EDIT_GOTO_ERROR, [this] { goToError(); });
+    OnUpdateCommand(ID_EDIT_GOTO_ERROR, whenText);
+    OnUpdateCommand(ID_INDICATOR_CHECK, [this](CCmdUI &ui) {
+        ui.Enable(!m_bNoText);
+        ui.SetText(m_bNoText ? QString()
+                             : LoadResString(m_pLiveCheck->IsValid() ? IDS_CHECK_VALID : IDS_CHECK_INVALID));
+    });
+
     OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
     OnUpdateCommand(ID_FILE_PRINT, whenText);
     OnCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrintDirect(); });
@@ -228,6 +243,20 @@ void CXmlView::chooseStyleColour()
     // Kept with the skin it was chosen under.
     if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
         frame->KeepStyleColour(style, colorref);
+}
+
+void CXmlView::goToLine()
+{
+    CGoToLineDlg dialog(m_wndEditor.LineCount(), m_wndEditor.CaretLine(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_wndEditor.GoToLine(dialog.m_nLine);
+}
+
+void CXmlView::goToError()
+{
+    if (!m_pLiveCheck->GoToError())
+        MessageBeep(MB_OK);
 }
 
 std::unique_ptr<QPrinter> CXmlView::CreatePrinter()

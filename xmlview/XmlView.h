@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class CLiveCheck;
+
 class CXmlView : public CView, public CMarkupContext {
     DECLARE_DYNCREATE(CXmlView)
 
@@ -15,6 +17,8 @@ public:
     ~CXmlView() override;
 
     virtual CScintillaWnd *GetEditor();
+    // The check of the text while the user types; null before creation.
+    CLiveCheck *GetLiveCheck() const { return m_pLiveCheck.get(); }
 
     void OnInitialUpdate() override;
     void OnDraw(QPainter *painter) override;
@@ -41,9 +45,12 @@ private:
     void onEditorCommand(unsigned id);
     void toggleBookmark();
     void chooseStyleColour();
+    void goToLine();
+    void goToError();
 
     CScintillaWnd m_wndEditor;
     std::unique_ptr<CMarkupUIElement> m_pBanner;
+    std::unique_ptr<CLiveCheck> m_pLiveCheck;
     bool m_bShowBanner = true;
     bool m_bNoText = true;
 };

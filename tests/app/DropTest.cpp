@@ -30,7 +30,6 @@ protected:
 TEST_F(DropTest, AFileDroppedOnTheTextOpens)
 {
     Open(QStringLiteral("Settings.xml.plist"));
-    const QByteArray before = Text();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(FixturePath(QStringLiteral("Settings.binary.plist")))});
     // File managers offer the path as text as well; it must not be typed in.
@@ -40,7 +39,8 @@ TEST_F(DropTest, AFileDroppedOnTheTextOpens)
     EXPECT_EQ(run->Doc()->m_nFormat, 200);
     EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("Settings.binary.plist - Quorvel 1.0.2"));
     EXPECT_FALSE(Text().contains("Settings.binary.plist"));
-    EXPECT_EQ(Text(), before);  // both files hold the same list
+    // The dropped file is what shows: the runtime's text of its list.
+    EXPECT_EQ(Text(), QByteArray(run->Doc()->m_pszXml));
     EXPECT_FALSE(run->Doc()->IsModified());
 }
 

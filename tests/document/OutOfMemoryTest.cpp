@@ -30,12 +30,14 @@ extern "C" void *malloc(size_t size)
 TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
 {
     CTestPrompt prompt;
-    CAppHarness run({FixturePath(QStringLiteral("Settings.xml.plist"))});
+    CAppHarness run({FixturePath(QStringLiteral("Settings.binary.plist"))});
     ASSERT_TRUE(run.started) << prompt.LastMessage().toStdString();
+    // The document's copy of the binary file's text is the one block of its
+    // size plus the NUL.
+    const size_t binaryText = std::strlen(run.Doc()->m_pszXml) + 1;
+    ASSERT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.xml.plist"))), nullptr);
     const QString path = run.Doc()->GetPathName();
-    // The binary file has the same text; the document's copy of it is the
-    // one block of its size plus the NUL.
-    g_refusedSize = std::strlen(run.Doc()->m_pszXml) + 1;
+    g_refusedSize = binaryText;
     const bool opened = run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))) != nullptr;
     g_refusedSize = 0;
     EXPECT_FALSE(opened);

@@ -8,28 +8,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
 
 namespace {
-
-// What python3's plistlib reads from the file, as JSON-ish text, or the
-// error it gives.
-QString plistlibRead(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import plistlib,sys\n"
-                                 "with open(sys.argv[1],'rb') as f: v=plistlib.load(f)\n"
-                                 "print(repr(v))"),
-                  path});
-    python.waitForFinished(30000);
-    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
-}
 
 class SaveTest : public ViewTest {
 protected:
@@ -67,7 +51,7 @@ TEST_F(SaveTest, BinaryStaysBinaryAndXmlStaysXml)
         EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
         const QByteArray saved = ReadFileBytes(path);
         EXPECT_EQ(saved.startsWith("bplist00"), binary);
-        EXPECT_TRUE(plistlibRead(path).contains(QStringLiteral("'Name': '新Quorvel 示例'"))) << plistlibRead(path).toStdString();
+        EXPECT_TRUE(PlistlibRead(path).contains(QStringLiteral("'Name': '新Quorvel 示例'"))) << PlistlibRead(path).toStdString();
         // Saved means unmodified, and the next edit modifies again.
         EXPECT_FALSE(run->Doc()->IsModified());
         Type(QStringLiteral("x"));
@@ -111,7 +95,7 @@ TEST_F(SaveTest, ALongSaveShowsProgressAndNothingChangesTheTextMeanwhile)
         << panes.join(QLatin1Char('|')).toStdString();
     // The file holds the text as it was when Save was pressed; the key did
     // not slip in half way, and the editor still holds what was saved.
-    EXPECT_TRUE(plistlibRead(path).startsWith(QStringLiteral("['Aentry 0 of a long list'"))) << plistlibRead(path).left(80).toStdString();
+    EXPECT_TRUE(PlistlibRead(path).startsWith(QStringLiteral("['Aentry 0 of a long list'"))) << PlistlibRead(path).left(80).toStdString();
     EXPECT_EQ(Text(), ReadFileBytes(path));
     EXPECT_FALSE(run->Doc()->IsModified());
     // Editable again afterwards.
@@ -140,7 +124,9 @@ TEST_F(SaveTest, SaveAsOfABinaryDocumentWritesBinaryUnderTheNewName)
     prompt.fileNames.push_back(other);
     ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_SAVE_AS));
     EXPECT_EQ(prompt.dialogTitles.value(0), QStringLiteral("另存为"));
-    EXPECT_EQ(prompt.dialogFilters.value(0), QStringLiteral("plist 文件 (*.plist)"));
+    // Both forms are offered, the document's own first.
+    EXPECT_EQ(prompt.dialogFilters.value(0), QStringLiteral("XML 属性列表 (*.plist);;二进制属性列表 (*.plist)"));
+    EXPECT_EQ(prompt.offeredFilters.value(0), QStringLiteral("二进制属性列表 (*.plist)"));
     EXPECT_TRUE(ReadFileBytes(other).startsWith("bplist00"));
     EXPECT_EQ(run->Doc()->GetPathName(), other);
     EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("other.plist - Quorvel 1.0.2"));
@@ -179,7 +165,7 @@ TEST_F(SaveTest, ReadOnlyAndRemovedFilesGoThroughSaveAs)
     prompt.fileNames.push_back(renamed);
     Press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(prompt.dialogTitles.size(), 2);
-    EXPECT_TRUE(plistlibRead(renamed).contains(QStringLiteral("'BQuorvel 示例'")));
+    EXPECT_TRUE(PlistlibRead(renamed).contains(QStringLiteral("'BQuorvel 示例'")));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(run->Doc()->GetPathName(), renamed);
 }
@@ -239,7 +225,7 @@ TEST_F(SaveTest, ClosingAModifiedDocumentAsks)
     run->Frame()->show();
     prompt.answers.push_back(IDYES);
     EXPECT_TRUE(run->Frame()->close());
-    EXPECT_TRUE(plistlibRead(path).contains(QStringLiteral("'DQuorvel 示例'")));
+    EXPECT_TRUE(PlistlibRead(path).contains(QStringLiteral("'DQuorvel 示例'")));
 
     // Right after a save nothing is asked.
     run->Frame()->show();

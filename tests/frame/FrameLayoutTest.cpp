@@ -76,14 +76,14 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     EXPECT_EQ(ToolBarOf(run.Frame())->iconSize(), QSize(16, 16));
 }
 
-TEST_F(FrameLayout, StatusBarHasSixPanesAndLockKeysStayEmptyWithoutAnXServer)
+TEST_F(FrameLayout, StatusBarHasEightPanesAndLockKeysStayEmptyWithoutAnXServer)
 {
     CTestPrompt prompt;
     CAppHarness run;
     ASSERT_TRUE(run.started);
     CMainFrame *frame = run.Frame();
     CAppHarness::ProcessEvents();
-    EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 6);
+    EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 8);
     EXPECT_EQ(frame->MessageText(), QStringLiteral("就绪"));
     // Here (no X server) the lock keys' states cannot be read: nothing is
     // guessed. Under X11 they follow the keyboard (FrameLockKeysTest).

@@ -25,9 +25,16 @@ QString CTestPrompt::GetOpenFileName(const QString &title, const QString &filter
     return name;
 }
 
-QString CTestPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &)
+QString CTestPrompt::GetSaveFileName(const QString &title, const QString &filter, const QString &,
+                                     QString *selectedFilter)
 {
-    return GetOpenFileName(title, filter);
+    offeredFilters << (selectedFilter ? *selectedFilter : QString());
+    const QString name = GetOpenFileName(title, filter);
+    if (selectedFilter && !name.isEmpty() && !chosenFilters.empty()) {
+        *selectedFilter = chosenFilters.front();
+        chosenFilters.pop_front();
+    }
+    return name;
 }
 
 std::optional<QColor> CTestPrompt::ChooseColor()

@@ -16,7 +16,10 @@ public:
     int MessageBox(const QString &text, const QString &caption, unsigned type) override;
     void Beep(unsigned type) override { ++beeps; (void)type; }
     QString GetOpenFileName(const QString &title, const QString &filter) override;
-    QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath) override;
+    // Records the filter offered first in offeredFilters; chooses the front of
+    // chosenFilters, or leaves the one offered when it is empty.
+    QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
+                            QString *selectedFilter = nullptr) override;
     std::optional<QColor> ChooseColor() override;
     bool OpenUrl(const QString &url) override { urls << url; return true; }
     // Printing goes to PDF files in printFolder: print<N>.pdf.
@@ -48,6 +51,8 @@ public:
 
     std::deque<int> answers;          // for message boxes; IDOK when empty
     std::deque<QString> fileNames;    // for file dialogs; cancel when empty
+    QStringList offeredFilters;       // the filter each save dialog selected at first
+    std::deque<QString> chosenFilters;  // what the save dialogs choose
     std::optional<QColor> color;      // for the colour dialog
 
     QString LastMessage() const { return messages.empty() ? QString() : messages.back().text; }

@@ -1,0 +1,65 @@
+#include "ListText.h"
+
+#include <QRegularExpression>
+
+#include <climits>
+#include <cstdint>
+
+CParsedText ParseListText(std::string_view text)
+{
+    CParsedText parsed;
+    // Longer texts are more than the runtime can be handed.
+    if (text.size() > size_t(INT32_MAX))
+        return parsed;
+    CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
+    if (!data)
+        return parsed;
+    KsStringRef error = nullptr;
+    CKsRef list(g_ks.KsPropertyListCreateFromXMLData(nullptr, data.get(), 0, &error));
+    CKsRef errorRef(error);
+    if (errorRef) {
+        parsed.error = KsErrorText(errorRef.get());
+        return parsed;
+    }
+    parsed.list = std::move(list);
+    return parsed;
+}
+
+std::optional<CTextPlace> ErrorPlace(const QString &message)
+{
+    static const QRegularExpression place(QStringLiteral("\\bline (\\d+), column (\\d+)"));
+    const QRegularExpressionMatch match = place.match(message);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool lineOk = false;
+    bool columnOk = false;
+    CTextPlace at{match.captured(1).toLong(&lineOk), match.captured(2).toLong(&columnOk)};
+    if (!lineOk || !columnOk || at.line < 1 || at.column < 1)
+        return std::nullopt;
+    return at;
+}
+
+CKsRef StandardTextOf(const CKsRef &list)
+{
+    return CKsRef(list ? g_ks.KsPropertyListCreateXMLData(nullptr, list.get()) : nullptr);
+}
+
+QByteArray EmptyListText()
+{
+    // The runtime lays the list out, so a new list looks like every list it
+    // opens.
+    const CParsedText parsed = ParseListText("<plist version=\"1.0\"><dict/></plist>");
+    const CKsRef text = StandardTextOf(parsed.list);
+    if (!text)
+        return {};
+    const int32_t count = g_ks.KsDataGetLength(text.get());
+    const uint8_t *bytes = g_ks.KsDataGetBytePtr(text.get());
+    return bytes && count > 0 ? QByteArray(reinterpret_cast<const char *>(bytes), count) : QByteArray();
+}
+
+bool HasComments(std::string_view text)
+{
+    // A "<!--" inside a CDATA section counts too: at worst the user is
+    // warned once for nothing.
+    return text.find("<!--") != std::string_view::npos;
+}
