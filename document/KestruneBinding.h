@@ -29,7 +29,24 @@
 // Ours beside the 18, resolved when the runtime has them and never
 // required: without one the program does what it did before it.
 #define KESTRUNE_OPTIONAL_FUNCTIONS(X) \
-    X(KsWriteStreamWriteBytes)
+    X(KsWriteStreamWriteBytes) \
+    KESTRUNE_WALK_FUNCTIONS(X)
+
+// Walking a list and the place of each value in its text, for the
+// structure view; without them the view shows no tree.
+#define KESTRUNE_WALK_FUNCTIONS(X) \
+    X(KsPropertyListCreateFromXMLDataWithRanges) \
+    X(KsPropertyListGetRoot) \
+    X(KsNodeGetType) \
+    X(KsNodeGetCount) \
+    X(KsNodeGetChild) \
+    X(KsNodeGetKey) \
+    X(KsNodeGetBytes) \
+    X(KsNodeGetInteger) \
+    X(KsNodeGetDouble) \
+    X(KsNodeGetBoolean) \
+    X(KsPropertyListGetRange) \
+    X(KsPropertyListGetKeyRange)
 
 // Threads: a worker may call the runtime while the window's thread does too
 // (Kestrune.h, Threads), each on objects of its own. The pointers below are

@@ -129,3 +129,22 @@ constexpr unsigned ID_TOOLS_CUSTOMIZE = 35001;
 constexpr unsigned ID_INDICATOR_POSITION = 32760;
 constexpr unsigned IDS_CARET_POSITION = 32761;
 constexpr unsigned IDS_SAVING = 23000;
+
+// The structure view: its page, columns, type names, values and messages.
+constexpr unsigned IDS_TREE_PAGE = 25000;
+constexpr unsigned IDS_TREE_KEY = 25001;
+constexpr unsigned IDS_TREE_TYPE = 25002;
+constexpr unsigned IDS_TREE_VALUE = 25003;
+constexpr unsigned IDS_TREE_ROOT = 25004;
+constexpr unsigned IDS_TREE_TYPE_STRING = 25010;  // then the runtime's type codes in order, to 25018
+constexpr unsigned IDS_TREE_ITEMS = 25020;
+constexpr unsigned IDS_TREE_BYTES = 25021;
+constexpr unsigned IDS_TREE_YES = 25022;
+constexpr unsigned IDS_TREE_NO = 25023;
+constexpr unsigned IDS_TREE_INVALID = 25030;
+constexpr unsigned IDS_TREE_GO_TO_ERROR = 25031;
+constexpr unsigned IDS_TREE_FILTER = 25032;
+constexpr unsigned IDS_TREE_BAD_INTEGER = 25040;
+constexpr unsigned IDS_TREE_BAD_REAL = 25041;
+constexpr unsigned IDS_TREE_DUPLICATE_KEY = 25042;
+constexpr unsigned IDS_TREE_NOT_EDITABLE = 25043;

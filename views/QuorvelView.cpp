@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "FrameWnd.h"
 #include "ResourceManager.h"
+#include "StructureView.h"
 #include "XmlView.h"
 #include "resource.h"
 
@@ -31,6 +32,11 @@ int CQuorvelView::OnCreate(CCreateContext *context)
     m_wndTabControl.m_onSelChange = [this](int index) { onTabChanged(index); };
     if (!AddView(RUNTIME_CLASS(CXmlView), LoadResString(IDS_XML_VIEW_TAB), 1))
         return -1;
+    if (!AddView(RUNTIME_CLASS(CStructureView), LoadResString(IDS_TREE_PAGE), 2))
+        return -1;
+    if (auto *tree = GetStructureView())
+        tree->SetEditor([this]() -> CScintillaWnd * { return GetXmlView() ? GetXmlView()->GetEditor() : nullptr; },
+                        [this] { m_wndTabControl.setCurrentIndex(0); });
     return 0;
 }
 
@@ -86,6 +92,11 @@ void CQuorvelView::OnDraw(QPainter *)
 CXmlView *CQuorvelView::GetXmlView() const
 {
     return dynamic_cast<CXmlView *>(m_wndTabControl.GetItemWindow(0));
+}
+
+CStructureView *CQuorvelView::GetStructureView() const
+{
+    return dynamic_cast<CStructureView *>(m_wndTabControl.GetItemWindow(1));
 }
 
 char *CQuorvelView::GetXmlText()

@@ -35,6 +35,8 @@ public:
 
     // The XML view of page 0.
     class CXmlView *GetXmlView() const;
+    // The structure view of page 1.
+    class CStructureView *GetStructureView() const;
 
     void OnDraw(QPainter *painter) override;
 

@@ -487,3 +487,12 @@ void CScintillaWnd::ReplaceAllText(std::string_view text)
     Send(Sci::SCI_ENDUNDOACTION);
     MoveCaret(0);
 }
+
+void CScintillaWnd::ReplaceRange(long start, long end, std::string_view text)
+{
+    Send(Sci::SCI_BEGINUNDOACTION);
+    Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+    Send(Sci::SCI_ENDUNDOACTION);
+    MoveCaret(start);
+}

@@ -138,6 +138,9 @@ public:
     void CopyText(long start, long end, char *into);
     // Replaces the whole text as one undo step; the caret goes to the start.
     void ReplaceAllText(std::string_view text);
+    // Replaces the bytes from start to end with text as one undo step, the
+    // rest of the text untouched; the caret goes to the start of the new text.
+    void ReplaceRange(long start, long end, std::string_view text);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.

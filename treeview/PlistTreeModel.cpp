@@ -1,0 +1,341 @@
+#include "PlistTreeModel.h"
+
+#include "ElementText.h"
+#include "ResourceManager.h"
+#include "resource.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Seconds from the Unix epoch to the runtime's, 2001-01-01T00:00:00Z.
+constexpr qint64 kEpoch2001 = 978307200;
+// Data shows its size and this many of its first bytes.
+constexpr int32_t kDataShown = 8;
+
+QString utf8(const char *p, int32_t n)
+{
+    return QString::fromUtf8(p, n);
+}
+
+
+}  // namespace
+
+CPlistTreeModel::CPlistTreeModel(Replace replace, Refuse refuse, QObject *parent)
+    : QAbstractItemModel(parent), m_replace(std::move(replace)), m_refuse(std::move(refuse))
+{
+}
+
+CPlistTreeModel::~CPlistTreeModel() = default;
+
+void CPlistTreeModel::SetList(CKsRef list)
+{
+    beginResetModel();
+    m_top.children.clear();
+    m_list = std::move(list);
+    m_top.node = nullptr;
+    endResetModel();
+}
+
+CPlistTreeModel::Item *CPlistTreeModel::itemOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Item *>(index.internalPointer()) : &m_top;
+}
+
+CPlistTreeModel::Item *CPlistTreeModel::child(Item *parent, int row) const
+{
+    const int count = parent == &m_top ? (m_list ? 1 : 0) : g_ks.KsNodeGetCount(parent->node);
+    if (row < 0 || row >= count)
+        return nullptr;
+    if (parent->children.empty())
+        parent->children.resize(size_t(count));
+    std::unique_ptr<Item> &slot = parent->children[size_t(row)];
+    if (!slot) {
+        slot = std::make_unique<Item>();
+        slot->parent = parent;
+        slot->row = row;
+        slot->node = parent == &m_top ? g_ks.KsPropertyListGetRoot(m_list.get())
+                                      : g_ks.KsNodeGetChild(parent->node, row);
+    }
+    return slot.get();
+}
+
+KsNodeRef CPlistTreeModel::NodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? itemOf(index)->node : nullptr;
+}
+
+bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
+{
+    return index.isValid() && g_ks.KsPropertyListGetRange(m_list.get(), NodeOf(index), &start, &end);
+}
+
+QModelIndex CPlistTreeModel::IndexAtOffset(long offset)
+{
+    QModelIndex at = index(0, 0);
+    while (at.isValid()) {
+        // Children stand in the text in their order: the last one that
+        // starts at or before the offset is the only one that can hold it.
+        int lo = 0, hi = rowCount(at);
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            int32_t start = 0, end = 0;
+            if (!RangeOf(index(mid, 0, at), start, end))
+                return at;
+            if (start <= offset)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == 0)
+            return at;
+        const QModelIndex next = index(lo - 1, 0, at);
+        int32_t start = 0, end = 0;
+        if (!RangeOf(next, start, end) || offset >= end)
+            return at;
+        at = next;
+    }
+    return at;
+}
+
+QString CPlistTreeModel::keyOf(const Item *item) const
+{
+    if (item->parent == &m_top)
+        return LoadResString(IDS_TREE_ROOT);
+    if (g_ks.KsNodeGetType(item->parent->node) == KS_TYPE_DICTIONARY) {
+        int32_t n = 0;
+        const char *key = g_ks.KsNodeGetKey(item->parent->node, item->row, &n);
+        return key ? utf8(key, n) : QString();
+    }
+    return QString::number(item->row);
+}
+
+QStringList CPlistTreeModel::PathOf(const QModelIndex &index) const
+{
+    QStringList path;
+    for (const Item *item = itemOf(index); item && item != &m_top; item = item->parent)
+        path.prepend(keyOf(item));
+    return path;
+}
+
+QModelIndex CPlistTreeModel::IndexOfPath(const QStringList &path)
+{
+    if (path.isEmpty() || !m_list)
+        return {};
+    QModelIndex at = index(0, 0);
+    for (qsizetype k = 1; k < path.size() && at.isValid(); ++k) {
+        KsNodeRef node = NodeOf(at);
+        int row = -1;
+        if (g_ks.KsNodeGetType(node) == KS_TYPE_DICTIONARY) {
+            const QByteArray key = path[k].toUtf8();
+            for (int32_t r = 0, n = g_ks.KsNodeGetCount(node); r < n && row < 0; ++r) {
+                int32_t len = 0;
+                const char *p = g_ks.KsNodeGetKey(node, r, &len);
+                if (QByteArrayView(p, len) == QByteArrayView(key))
+                    row = r;
+            }
+        } else {
+            bool ok = false;
+            row = path[k].toInt(&ok);
+            if (!ok)
+                row = -1;
+        }
+        at = row >= 0 ? index(row, 0, at) : QModelIndex();
+    }
+    return at;
+}
+
+QString CPlistTreeModel::TypeName(int32_t type)
+{
+    if (type < KS_TYPE_STRING || type > KS_TYPE_UID)
+        return {};
+    return LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING));
+}
+
+QString CPlistTreeModel::ValueText(KsNodeRef node)
+{
+    const int32_t type = g_ks.KsNodeGetType(node);
+    int32_t n = 0;
+    int64_t i = 0;
+    KsBoolean isUnsigned = 0;
+    double d = 0;
+    switch (type) {
+    case KS_TYPE_STRING: {
+        const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
+        return utf8(reinterpret_cast<const char *>(p), n);
+    }
+    case KS_TYPE_INTEGER:
+    case KS_TYPE_UID:
+        g_ks.KsNodeGetInteger(node, &i, &isUnsigned);
+        return isUnsigned ? QString::number(quint64(i)) : QString::number(i);
+    case KS_TYPE_REAL: {
+        g_ks.KsNodeGetDouble(node, &d);
+        return QString::number(d, 'g', 17);
+    }
+    case KS_TYPE_DATE: {
+        g_ks.KsNodeGetDouble(node, &d);
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(kEpoch2001 + qint64(std::floor(d)), Qt::UTC);
+        return t.toString(Qt::ISODate);
+    }
+    case KS_TYPE_BOOLEAN:
+        return LoadResString(g_ks.KsNodeGetBoolean(node) ? IDS_TREE_YES : IDS_TREE_NO);
+    case KS_TYPE_DATA: {
+        const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
+        const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, kDataShown));
+        QString text = LoadResString(IDS_TREE_BYTES).arg(n);
+        if (n > 0)
+            text += QStringLiteral(": ") + QString::fromLatin1(shown.toHex(' ')) +
+                    (n > kDataShown ? QStringLiteral(" …") : QString());
+        return text;
+    }
+    case KS_TYPE_ARRAY:
+    case KS_TYPE_DICTIONARY:
+        return LoadResString(IDS_TREE_ITEMS).arg(g_ks.KsNodeGetCount(node));
+    default:
+        return {};
+    }
+}
+
+QModelIndex CPlistTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
+        return {};
+    Item *item = child(itemOf(parent), row);
+    return item ? createIndex(row, column, item) : QModelIndex();
+}
+
+QModelIndex CPlistTreeModel::parent(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    Item *p = itemOf(index)->parent;
+    return p == &m_top || p == nullptr ? QModelIndex() : createIndex(p->row, 0, p);
+}
+
+int CPlistTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const Item *item = itemOf(parent);
+    if (item == &m_top)
+        return m_list ? 1 : 0;
+    return g_ks.KsNodeGetCount(item->node);
+}
+
+int CPlistTreeModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+        return {};
+    const Item *item = itemOf(index);
+    switch (index.column()) {
+    case KeyColumn:
+        return keyOf(item);
+    case TypeColumn:
+        return TypeName(g_ks.KsNodeGetType(item->node));
+    default: {
+        const QString text = ValueText(item->node);
+        // A multi-line string shows its first line in the row.
+        if (role == Qt::DisplayRole && g_ks.KsNodeGetType(item->node) == KS_TYPE_STRING)
+            return text.section(QLatin1Char('\n'), 0, 0);
+        return text;
+    }
+    }
+}
+
+QVariant CPlistTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const unsigned ids[ColumnCount] = {IDS_TREE_KEY, IDS_TREE_TYPE, IDS_TREE_VALUE};
+    return section >= 0 && section < ColumnCount ? LoadResString(ids[section]) : QVariant();
+}
+
+Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Item *item = itemOf(index);
+    const int32_t type = g_ks.KsNodeGetType(item->node);
+    if (index.column() == ValueColumn &&
+        (type == KS_TYPE_STRING || type == KS_TYPE_INTEGER || type == KS_TYPE_REAL || type == KS_TYPE_BOOLEAN))
+        f |= Qt::ItemIsEditable;
+    if (index.column() == KeyColumn && item->parent != &m_top &&
+        g_ks.KsNodeGetType(item->parent->node) == KS_TYPE_DICTIONARY)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CPlistTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    Item *item = itemOf(index);
+    if (index.column() == KeyColumn)
+        return renameKey(item, value.toString());
+    if (index.column() == ValueColumn)
+        return editValue(item, value);
+    return false;
+}
+
+bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
+{
+    int32_t start = 0, end = 0;
+    if (!g_ks.KsPropertyListGetRange(m_list.get(), item->node, &start, &end))
+        return false;
+    const QString typed = value.toString();
+    std::optional<std::string> element;
+    switch (g_ks.KsNodeGetType(item->node)) {
+    case KS_TYPE_STRING:
+        element = StringElement(typed);
+        break;
+    case KS_TYPE_INTEGER:
+        element = IntegerElement(typed);
+        if (!element)
+            m_refuse(IDS_TREE_BAD_INTEGER, typed);
+        break;
+    case KS_TYPE_REAL:
+        element = RealElement(typed);
+        if (!element)
+            m_refuse(IDS_TREE_BAD_REAL, typed);
+        break;
+    case KS_TYPE_BOOLEAN: {
+        const bool on = value.typeId() == QMetaType::Bool ? value.toBool()
+                                                          : typed == LoadResString(IDS_TREE_YES) || typed == QLatin1String("true");
+        element = BooleanElement(on);
+        break;
+    }
+    default:
+        m_refuse(IDS_TREE_NOT_EDITABLE, QString());
+        break;
+    }
+    return element && m_replace(start, end, *element);
+}
+
+bool CPlistTreeModel::renameKey(Item *item, const QString &key)
+{
+    KsNodeRef dict = item->parent->node;
+    const QByteArray wanted = key.toUtf8();
+    for (int32_t r = 0, n = g_ks.KsNodeGetCount(dict); r < n; ++r) {
+        int32_t len = 0;
+        const char *p = g_ks.KsNodeGetKey(dict, r, &len);
+        if (QByteArrayView(p, len) == QByteArrayView(wanted)) {
+            if (r != item->row)
+                m_refuse(IDS_TREE_DUPLICATE_KEY, key);
+            return false;  // the same key: nothing to change
+        }
+    }
+    int32_t start = 0, end = 0;
+    if (!g_ks.KsPropertyListGetKeyRange(m_list.get(), dict, item->row, &start, &end))
+        return false;
+    return m_replace(start, end, KeyElement(key));
+}
