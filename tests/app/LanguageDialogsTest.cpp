@@ -150,6 +150,21 @@ TEST(LanguageDialogs, BuiltInResourcesGiveChineseButtonsAndFileDialogs)
     EXPECT_TRUE(seen.openLabels.contains(QStringLiteral("查找范围："))) << qPrintable(seen.openLabels.join('|'));
     EXPECT_TRUE(seen.openButtons.contains(QStringLiteral("打开(O)"))) << qPrintable(seen.openButtons.join('|'));
     EXPECT_TRUE(seen.openButtons.contains(QStringLiteral("取消"))) << qPrintable(seen.openButtons.join('|'));
+
+    // The print preview and the colour dialog.
+    QString previewTitle, colourTitle;
+    EXPECT_TRUE(WhileOpen([&] { run.Frame()->SendCommand(ID_FILE_PRINT_PREVIEW); },
+                          [&](QWidget &w) {
+                              previewTitle = w.windowTitle();
+                              static_cast<QDialog &>(w).reject();
+                          }));
+    EXPECT_EQ(previewTitle, QStringLiteral("打印预览"));
+    EXPECT_TRUE(WhileOpen([&] { run.Frame()->SendCommand(ID_STYLE_COLOR); },
+                          [&](QWidget &w) {
+                              colourTitle = w.windowTitle();
+                              static_cast<QDialog &>(w).reject();
+                          }));
+    EXPECT_EQ(colourTitle, QStringLiteral("选择颜色"));
 }
 
 TEST(LanguageDialogs, TheEnglishTranslationMakesMenusDialogsTheSheetAndThePromptEnglish)
