@@ -2,6 +2,7 @@
 // files (the stand-in user's printers), read back with poppler's tools.
 #include "AppHarness.h"
 #include "MainFrame.h"
+#include "PdfFiles.h"
 #include "QuorvelDoc.h"
 #include "TestFiles.h"
 #include "TestPrompt.h"
@@ -9,37 +10,10 @@
 
 #include <QFileInfo>
 #include <QPageLayout>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text a PDF file holds.
-QString pdfText(const QString &file)
-{
-    return run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-}
-
-// "595 x 420" for an A5 page lying on its side.
-QString pdfPageSize(const QString &file)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
-    if (!m.hasMatch())
-        return info;
-    return QStringLiteral("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
-}
-
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override { prompt.printFolder = folder.path(); }
@@ -60,7 +34,7 @@ TEST_F(PrintTest, PrintSwitchPrintsTheFileToTheDefaultPrinterWithoutTheWindow)
         EXPECT_FALSE(start.Frame()->isVisible());
         EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
         ASSERT_EQ(prompt.printed.size(), 1);
-        const QString text = pdfText(prompt.printed[0]);
+        const QString text = PdfText(prompt.printed[0]);
         EXPECT_TRUE(text.contains(QStringLiteral("<key>Version</key>"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("<integer>102</integer>")));
     }
@@ -72,7 +46,7 @@ TEST_F(PrintTest, PrintToSwitchUsesTheNamedPrinter)
     CAppHarness start({QStringLiteral("-pt"), file, QStringLiteral("Office PDF"), QStringLiteral("driver"), QStringLiteral("port")});
     EXPECT_EQ(start.app->m_nExitCode, 0);
     ASSERT_EQ(prompt.printed.size(), 1);
-    EXPECT_TRUE(pdfText(prompt.printed[0]).contains(QStringLiteral("<key>Version</key>")));
+    EXPECT_TRUE(PdfText(prompt.printed[0]).contains(QStringLiteral("<key>Version</key>")));
 }
 
 TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
@@ -116,7 +90,7 @@ TEST_F(PrintTest, PrintSetupChoosesThePageOfEveryLaterPrint)
     ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_SETUP));
     ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT));
     ASSERT_EQ(prompt.printed.size(), 1);
-    const QString before = pdfPageSize(prompt.printed[0]);
+    const QString before = PdfPageSize(prompt.printed[0]);
 
     prompt.pageLayout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                     QPageLayout::Millimeter);
@@ -130,6 +104,6 @@ TEST_F(PrintTest, PrintSetupChoosesThePageOfEveryLaterPrint)
     ASSERT_EQ(prompt.printed.size(), 4);
     EXPECT_NE(before, QStringLiteral("595 x 420"));
     for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(pdfPageSize(prompt.printed[i]), QStringLiteral("595 x 420")) << i;
-    EXPECT_TRUE(pdfText(prompt.printed[1]).contains(QStringLiteral("<key>Version</key>")));
+        EXPECT_EQ(PdfPageSize(prompt.printed[i]), QStringLiteral("595 x 420")) << i;
+    EXPECT_TRUE(PdfText(prompt.printed[1]).contains(QStringLiteral("<key>Version</key>")));
 }

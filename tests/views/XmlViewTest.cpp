@@ -4,6 +4,7 @@
 
 #include "Bitmaps.h"
 #include "MarkupInlines.h"
+#include "PdfFiles.h"
 #include "Profile.h"
 
 #include <QFileInfo>
@@ -255,20 +256,52 @@ TEST_F(ViewTest, OneTabWithTheSecondIcon)
     run->Frame()->resize(640, 480);
     Settle();
     EXPECT_EQ(tabs.geometry(), Container()->rect());
-    // Clicking the tab strip keeps the XML view active.
-    QTest::mouseClick(const_cast<CTabControl &>(tabs).tabBar(), Qt::LeftButton, Qt::NoModifier,
-                      tabs.tabBar()->tabRect(0).center());
-    EXPECT_EQ(run->Frame()->GetActiveView(), Xml());
 }
+
+TEST_F(ViewTest, AfterAClickOnTheTabStripTheNextKeyLandsInTheText)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    const QByteArray before = Text();
+    // On the XML page's own tab, and on the strip beside the tabs.
+    QTabBar *strip = Container()->m_wndTabControl.tabBar();
+    const QRect last = strip->tabRect(strip->count() - 1);
+    std::vector<QPoint> clicks{strip->tabRect(0).center()};
+    if (const QPoint beside(last.right() + 8, last.center().y()); strip->rect().contains(beside))
+        clicks.push_back(beside);
+    for (const QPoint &at : clicks) {
+        ASSERT_LE(strip->tabAt(at), 0);  // the XML page's tab or none
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+    }
+    // The key goes where the keyboard is, as the user's would.
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, 'x');
+    Settle();
+    EXPECT_EQ(Text(), QByteArray("x") + before);
+}
+
+namespace {
+// What a print of the editor's text shows, line by line as PdfLines reads
+// it: each line's number, then its text.
+QStringList PrintedLines(const QByteArray &text)
+{
+    QStringList lines;
+    const QList<QByteArray> raw = text.split('\n');
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        lines << PdfLineForm(QStringLiteral("%1 %2").arg(i + 1).arg(QString::fromUtf8(raw[i])));
+    return lines;
+}
+} // namespace
 
 TEST_F(ViewTest, PrintsAndPreviewsTheText)
 {
     QTemporaryDir folder;
     prompt.printFolder = folder.path();
     Open(QStringLiteral("Settings.xml.plist"));
+    const QStringList lines = PrintedLines(Text());
     Press(Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(prompt.printed.size(), 1);
-    EXPECT_GT(QFileInfo(prompt.printed[0]).size(), 1000);
 
     run->app->m_nNumPreviewPages = 2;
     prompt.previewPagesChosen = 1;
@@ -276,13 +309,41 @@ TEST_F(ViewTest, PrintsAndPreviewsTheText)
     EXPECT_EQ(prompt.previewPagesSeen, 2);
     EXPECT_EQ(run->app->m_nNumPreviewPages, 1);
     ASSERT_EQ(prompt.printed.size(), 2);
-    EXPECT_GT(QFileInfo(prompt.printed[1]).size(), 1000);
 
     ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_PRINT_DIRECT));
-    EXPECT_EQ(prompt.printed.size(), 3);
+    ASSERT_EQ(prompt.printed.size(), 3);
+    // Each way prints the whole text, numbered, on the one page it fills.
+    for (const QString &file : prompt.printed) {
+        EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
+        EXPECT_EQ(PdfLines(file), lines) << file.toStdString();
+    }
 
     // The preview's page count outlives the program.
     run.reset();
     CProfile profile(QStringLiteral("Marbrook"), QStringLiteral("Quorvel"));
     EXPECT_EQ(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), 0), 1);
+}
+
+TEST_F(ViewTest, PrintedPagesFollowTheTextsLength)
+{
+    QTemporaryDir folder;
+    prompt.printFolder = folder.path();
+    QByteArray list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (int i = 0; i < 250; ++i)
+        list += "\t<key>Item " + QByteArray::number(i) + "</key>\n\t<integer>" + QByteArray::number(i * 7) + "</integer>\n";
+    list += "</dict>\n</plist>\n";
+    const QString file = folder.filePath(QStringLiteral("Long.plist"));
+    ASSERT_TRUE(WriteFileBytes(file, list));
+    Start({file});
+    const QStringList lines = PrintedLines(Text());
+    ASSERT_GT(lines.size(), 500);
+    Press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(prompt.printed.size(), 1);
+    const QString printed = prompt.printed[0];
+    // A full first page, and as many more as the rest of the lines fill.
+    const qsizetype perPage = PdfLines(printed, 1).size();
+    ASSERT_GT(perPage, 20);
+    EXPECT_EQ(PdfPageCount(printed), (lines.size() + perPage - 1) / perPage);
+    // Every line once, in order, none lost between pages.
+    EXPECT_EQ(PdfLines(printed), lines);
 }
