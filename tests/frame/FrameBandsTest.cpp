@@ -6,7 +6,6 @@
 #include "ReBar.h"
 #include "TestPrompt.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 using FrameBands = FreshFrameSettings;
@@ -16,28 +15,6 @@ namespace {
 constexpr unsigned kMenu = CMainFrame::kMenuBarBandId;
 constexpr unsigned kTool = CMainFrame::kToolBarBandId;
 constexpr unsigned kLink = CMainFrame::kLinkBandId;
-
-QRect Band(CReBar *rebar, unsigned id)
-{
-    return rebar->BandRect(rebar->IdToIndex(id));
-}
-
-QPoint Gripper(CReBar *rebar, unsigned id)
-{
-    const QRect r = Band(rebar, id);
-    return QPoint(r.left() + 3, r.center().y());
-}
-
-// Pressed on the band's gripper, moved in steps to pos, let go there.
-void DragBand(CReBar *rebar, unsigned id, QPoint to, int steps = 1)
-{
-    const QPoint from = Gripper(rebar, id);
-    QTest::mousePress(rebar, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= steps; ++step)
-        QTest::mouseMove(rebar, from + (to - from) * step / steps);
-    QTest::mouseRelease(rebar, Qt::LeftButton, Qt::NoModifier, to);
-    CAppHarness::ProcessEvents();
-}
 
 std::vector<unsigned> Order(CReBar *rebar)
 {

@@ -12,6 +12,8 @@
 #include "TestPrompt.h"
 #include "resource.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,11 +93,17 @@ void AssignKey(CCustomizeSheet &sheet, int category, const QString &text, const 
     Child<QPushButton>(sheet, "AssignKey")->click();
 }
 
+// Keys as the user presses them: to the widget with the keyboard, the
+// editor once a file is open, which sees each key before the window's
+// shortcuts do and could keep it for itself.
 void PressKeys(CMainFrame *frame, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QTest::keyClick(frame, key, modifiers);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(dynamic_cast<QsciScintillaBase *>(focus), nullptr)
+        << (focus ? focus->metaObject()->className() : "nothing has the keyboard");
+    QTest::keyClick(focus, key, modifiers);
 }
 
 // A drag with the mouse: pressed at one place, moved past the drag

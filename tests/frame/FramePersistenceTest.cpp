@@ -193,8 +193,10 @@ TEST_F(FramePersistence, BandLayoutComesBackAtTheNextStart)
         CAppHarness run;
         ASSERT_TRUE(run.started);
         CReBar *rebar = run.Frame()->GetReBar();
-        // The user puts the toolbar first, in a row of its own.
-        rebar->MoveBand(2, 0);
+        // The user drags the toolbar by its gripper above the first row:
+        // first, in a row of its own.
+        DragBand(rebar, CMainFrame::kToolBarBandId, QPoint(40, -6));
+        ASSERT_EQ(rebar->GetBandInfo(0).id, CMainFrame::kToolBarBandId);
         ASSERT_TRUE(run.Frame()->close());
         written = Settings().GetString(kCommandBars, QStringLiteral("RebarStateInfo"));
     }
@@ -205,6 +207,8 @@ TEST_F(FramePersistence, BandLayoutComesBackAtTheNextStart)
     EXPECT_EQ(rebar->GetBandInfo(0).id, CMainFrame::kToolBarBandId);
     EXPECT_EQ(rebar->GetBandInfo(1).id, CMainFrame::kMenuBarBandId);
     EXPECT_EQ(rebar->GetBandInfo(2).id, CMainFrame::kLinkBandId);
+    EXPECT_LE(Band(rebar, CMainFrame::kToolBarBandId).bottom(), Band(rebar, CMainFrame::kMenuBarBandId).top());
+    EXPECT_EQ(Band(rebar, CMainFrame::kMenuBarBandId).top(), Band(rebar, CMainFrame::kLinkBandId).top());
     EXPECT_EQ(rebar->SaveState(), written);
 }
 
