@@ -214,6 +214,18 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     return true;
 }
 
+namespace {
+// An XML text begins, after a byte-order mark and blanks, with its first
+// markup.
+bool LooksLikeXml(const QByteArray &head)
+{
+    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    return i < head.size() && head[i] == '<';
+}
+} // namespace
+
 std::optional<CQuorvelDoc::CFileBytes> CQuorvelDoc::ReadXmlFile(const QString &path)
 {
     QFile file(path);
@@ -223,6 +235,10 @@ std::optional<CQuorvelDoc::CFileBytes> CQuorvelDoc::ReadXmlFile(const QString &p
     // The runtime tells the user what is wrong with an empty or a binary
     // file, and with one too large for it.
     if (size <= 0 || size > INT32_MAX || file.peek(6) == "bplist")
+        return std::nullopt;
+    // Only XML is kept as typed; the other text forms (old-style, JSON) are
+    // shown as the runtime's XML text and saved back in their own form.
+    if (!LooksLikeXml(file.peek(4096)))
         return std::nullopt;
     CFileBytes own;
     own.bytes.reset(static_cast<char *>(std::malloc(size_t(size) + 1)));

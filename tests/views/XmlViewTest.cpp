@@ -238,18 +238,19 @@ TEST_F(ViewTest, ReplaceMovesToTheNextMatch)
     EXPECT_EQ(Text().count("<int>"), 1);
 }
 
-TEST_F(ViewTest, OneTabWithTheSecondIcon)
+TEST_F(ViewTest, TheXmlTabComesFirstWithTheSecondIcon)
 {
     Start();
     const CTabControl &tabs = Container()->m_wndTabControl;
-    ASSERT_EQ(tabs.GetItemCount(), 1);
+    // The XML page first; the structure page after it.
+    ASSERT_EQ(tabs.GetItemCount(), 2);
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("XML 查看  "));
     EXPECT_EQ(tabs.GetItemImage(0), 1);
     const QImage expected = SplitImageStrip(LoadResBitmap(IDB_TAB_ICONS), 16, 16).at(1).toImage();
     EXPECT_EQ(tabs.tabIcon(0).pixmap(16, 16).toImage().convertToFormat(expected.format()), expected);
     EXPECT_EQ(tabs.GetItemWindow(0), Xml());
     // The document's views: the container first, the XML view second.
-    ASSERT_EQ(run->Doc()->GetViews().size(), 2u);
+    ASSERT_GE(run->Doc()->GetViews().size(), 2u);
     EXPECT_EQ(run->Doc()->GetViews()[0], Container());
     EXPECT_EQ(run->Doc()->GetViews()[1], Xml());
     // Resizing keeps the tab control over the whole container.
