@@ -29,7 +29,7 @@ HMODULE BindKestrune()
 {
     QString folder;
     if (!GetCommonProgramFilesFolder(folder)) {
-        AfxMessageBox(QStringLiteral("Can't get system folder."), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadResString(IDS_NO_SYSTEM_FOLDER), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     // A developer's build of the runtime wins over the installed one.

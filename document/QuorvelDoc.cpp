@@ -119,11 +119,11 @@ void CQuorvelDoc::FreeXml()
 bool CQuorvelDoc::CheckRuntime() const
 {
     if (!m_hRuntime) {
-        tell(QStringLiteral("DLL not installed."));
+        tell(LoadResString(IDS_DLL_NOT_INSTALLED));
         return false;
     }
     if (!g_ks.Complete()) {
-        tell(QStringLiteral("DLL error!"));
+        tell(LoadResString(IDS_DLL_ERROR));
         return false;
     }
     return true;
@@ -174,7 +174,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         const CKsFileURL file(path);
         CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
         if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
-            tell(QStringLiteral("Error creating dictionary from given plist file."));
+            tell(LoadResString(IDS_NO_DICTIONARY));
             return false;
         }
         list.reset(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
@@ -183,11 +183,11 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     CKsRef errorRef(error);
     if (errorRef) {
         // A message that cannot be shown whole is no use to the user.
-        tell(KsErrorText(errorRef.get()).value_or(QStringLiteral("Not a valid plist file.")));
+        tell(KsErrorText(errorRef.get()).value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     }
     if (!g_ks.KsPropertyListIsValid(list.get(), m_nFormat)) {
-        tell(QStringLiteral("Not a valid plist file."));
+        tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
@@ -195,7 +195,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     // below, the two never take memory at the same time.
     list.reset();
     if (!xml) {
-        tell(QStringLiteral("Can't turn plist file into XML format."));
+        tell(LoadResString(IDS_NO_XML_FORM));
         return false;
     }
     const int32_t count = g_ks.KsDataGetLength(xml.get());
@@ -261,11 +261,11 @@ bool CQuorvelDoc::OpenOwnText(CFileBytes own)
     const CParsedText parsed = ParseListText(std::string_view(own.bytes.get(), own.size));
     if (!parsed.list) {
         // A message that cannot be shown whole is no use to the user.
-        tell(parsed.error.value_or(QStringLiteral("Not a valid plist file.")));
+        tell(parsed.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     }
     if (!g_ks.KsPropertyListIsValid(parsed.list.get(), KS_FORMAT_XML)) {
-        tell(QStringLiteral("Not a valid plist file."));
+        tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
     m_nFormat = KS_FORMAT_XML;
@@ -317,10 +317,10 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
         ShowRefusal(xmlView, outcome.error);
         return false;
     case SaveResult::NotOpened:
-        tell(QStringLiteral("Can't open file for write."));
+        tell(LoadResString(IDS_CANT_OPEN_FOR_WRITE));
         return false;
     case SaveResult::NotWritten:
-        tell(QStringLiteral("Can't write to file.") +
+        tell(LoadResString(IDS_CANT_WRITE) +
              (outcome.error ? QStringLiteral("\n\n") + *outcome.error : QString()));
         return false;
     case SaveResult::Cancelled:
@@ -363,7 +363,7 @@ bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
 
 void CQuorvelDoc::ShowRefusal(CXmlView *view, const std::optional<QString> &error)
 {
-    const QString message = error.value_or(QStringLiteral("Not a valid plist file."));
+    const QString message = error.value_or(LoadResString(IDS_NOT_A_PLIST));
     tell(message);
     // Once the message is closed, the caret is where the fault is.
     if (CLiveCheck *check = view ? view->GetLiveCheck() : nullptr) {
