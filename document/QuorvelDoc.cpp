@@ -23,6 +23,8 @@
 #include <string_view>
 #include <utility>
 
+#include <QStringList>
+
 IMPLEMENT_DYNCREATE(CQuorvelDoc)
 
 namespace {
@@ -335,30 +337,45 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     return true;
 }
 
+namespace {
+// The forms Save As offers, each by its filter's text, XML first.
+constexpr std::pair<unsigned, int32_t> kSaveForms[] = {
+    {IDS_FILTER_XML, KS_FORMAT_XML},
+    {IDS_FILTER_BINARY, KS_FORMAT_BINARY},
+    {IDS_FILTER_OPENSTEP, KS_FORMAT_OPENSTEP},
+    {IDS_FILTER_JSON, KS_FORMAT_JSON},
+};
+} // namespace
+
 int32_t CQuorvelDoc::SaveFormat() const
 {
     const QString &chosen = ChosenSaveFilter();
-    if (chosen == LoadResString(IDS_FILTER_BINARY))
-        return KS_FORMAT_BINARY;
-    if (chosen == LoadResString(IDS_FILTER_XML))
-        return KS_FORMAT_XML;
+    for (const auto &[filter, format] : kSaveForms)
+        if (chosen == LoadResString(filter))
+            return format;
     return m_nFormat;
 }
 
 QString CQuorvelDoc::SaveFilters(QString &selected) const
 {
-    const QString xml = LoadResString(IDS_FILTER_XML);
-    const QString binary = LoadResString(IDS_FILTER_BINARY);
-    selected = m_nFormat == KS_FORMAT_BINARY ? binary : xml;
-    return xml + QStringLiteral(";;") + binary;
+    QStringList filters;
+    selected = LoadResString(IDS_FILTER_XML);
+    for (const auto &[filter, format] : kSaveForms) {
+        filters << LoadResString(filter);
+        if (format == m_nFormat)
+            selected = filters.last();
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
 {
-    // Asked once: from then on the document is binary.
-    if (format != KS_FORMAT_BINARY || m_nFormat == KS_FORMAT_BINARY || !HasComments(text))
+    // Asked once: from then on the document is in the form chosen. Only the
+    // XML form keeps the text as typed.
+    if (format == KS_FORMAT_XML || format == m_nFormat || !HasComments(text))
         return true;
-    return AfxMessageBox(LoadResString(IDS_BINARY_DROPS_COMMENTS), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    const unsigned question = format == KS_FORMAT_BINARY ? IDS_BINARY_DROPS_COMMENTS : IDS_TEXT_FORM_DROPS_COMMENTS;
+    return AfxMessageBox(LoadResString(question), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 void CQuorvelDoc::ShowRefusal(CXmlView *view, const std::optional<QString> &error)

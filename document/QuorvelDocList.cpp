@@ -88,6 +88,13 @@ void CQuorvelDoc::OnEditFormat()
 void CQuorvelDoc::OnUpdateForm(CCmdUI &ui)
 {
     ui.Enable(HasList());
-    ui.SetText(!HasList() ? QString()
-                                   : LoadResString(m_nFormat == KS_FORMAT_BINARY ? IDS_FORM_BINARY : IDS_FORM_XML));
+    unsigned name = IDS_FORM_XML;
+    switch (m_nFormat) {
+    case KS_FORMAT_BINARY: name = IDS_FORM_BINARY; break;
+    case KS_FORMAT_OPENSTEP: name = IDS_FORM_OPENSTEP; break;
+    case KS_FORMAT_JSON:
+    case KS_FORMAT_JSON_ENCODED: name = IDS_FORM_JSON; break;
+    default: break;
+    }
+    ui.SetText(HasList() ? LoadResString(name) : QString());
 }

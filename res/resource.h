@@ -90,6 +90,13 @@ constexpr unsigned IDS_CHECK_VALID = 24022;
 constexpr unsigned IDS_CHECK_INVALID = 24023;
 constexpr unsigned IDS_FILTER_XML = 24030;
 constexpr unsigned IDS_FILTER_BINARY = 24031;
+// The text forms beside XML and binary: Save As offers them, the form pane
+// names them.
+constexpr unsigned IDS_FILTER_OPENSTEP = 26000;
+constexpr unsigned IDS_FILTER_JSON = 26001;
+constexpr unsigned IDS_FORM_OPENSTEP = 26010;
+constexpr unsigned IDS_FORM_JSON = 26011;
+constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;

@@ -123,6 +123,55 @@ TEST_F(ListFormTest, SaveAsWritesTheChosenFormWithEqualValues)
     }
 }
 
+TEST_F(ListFormTest, SaveAsOffersTheTextFormsToo)
+{
+    // Strings, arrays and dictionaries only: a list both text forms hold.
+    path = folder.filePath(QStringLiteral("words.plist"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "\t<key>name</key>\n\t<string>示例 \"quoted\"</string>\n"
+                   "\t<key>list</key>\n\t<array>\n\t\t<string>a b</string>\n\t\t<string>c</string>\n\t</array>\n"
+                   "</dict>\n</plist>\n");
+    }
+    const QString values = PlistlibRead(path);
+    struct Case {
+        QString filter;
+        const char *pane;
+        const char *name;
+    };
+    for (const Case &c : {Case{QStringLiteral("旧式文本属性列表 (*.plist)"), "旧式文本", "saved.plist"},
+                          Case{QStringLiteral("JSON 属性列表 (*.json)"), "JSON", "saved.json"}}) {
+        SCOPED_TRACE(c.pane);
+        Start({path});
+        const QString target = folder.filePath(QString::fromLatin1(c.name));
+        SaveAs(target, c.filter);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+        // The document's own form is the one offered first.
+        EXPECT_EQ(prompt.offeredFilters.value(0), kXmlFilter);
+        EXPECT_EQ(Pane(ID_INDICATOR_FORM), QString::fromUtf8(c.pane));
+        const QByteArray saved = ReadFileBytes(target);
+        ASSERT_FALSE(saved.isEmpty());
+        // A text form, not XML: a dictionary's opening brace first.
+        EXPECT_EQ(saved.trimmed().at(0), '{') << saved.left(60).toStdString();
+        // Opened again, the file shows the same values, in its own form.
+        run.reset();
+        Start({target});
+        EXPECT_EQ(Pane(ID_INDICATOR_FORM), QString::fromUtf8(c.pane));
+        const QString shown = folder.filePath(QStringLiteral("shown.plist"));
+        {
+            QFile file(shown);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(Text());
+        }
+        EXPECT_EQ(PlistlibRead(shown), values);
+        run.reset();
+        prompt.offeredFilters.clear();
+        QFile::remove(target);
+    }
+}
+
 TEST_F(ListFormTest, SavingCommentsAsBinaryWarnsOnceAndNoKeepsTheFileAway)
 {
     OpenCopy(QStringLiteral("Settings.xml.plist"));
