@@ -124,8 +124,9 @@ TEST_F(SaveTest, SaveAsOfABinaryDocumentWritesBinaryUnderTheNewName)
     prompt.fileNames.push_back(other);
     ASSERT_TRUE(run->Frame()->SendCommand(ID_FILE_SAVE_AS));
     EXPECT_EQ(prompt.dialogTitles.value(0), QStringLiteral("另存为"));
-    // Both forms are offered, the document's own first.
-    EXPECT_EQ(prompt.dialogFilters.value(0), QStringLiteral("XML 属性列表 (*.plist);;二进制属性列表 (*.plist)"));
+    // Every form is offered, XML first, the document's own selected.
+    EXPECT_EQ(prompt.dialogFilters.value(0),
+              QStringLiteral("XML 属性列表 (*.plist);;二进制属性列表 (*.plist);;旧式文本属性列表 (*.plist);;JSON 属性列表 (*.json)"));
     EXPECT_EQ(prompt.offeredFilters.value(0), QStringLiteral("二进制属性列表 (*.plist)"));
     EXPECT_TRUE(ReadFileBytes(other).startsWith("bplist00"));
     EXPECT_EQ(run->Doc()->GetPathName(), other);
