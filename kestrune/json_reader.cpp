@@ -20,26 +20,6 @@ class Failure {};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string shown(char c)
-{
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-        return "a control character";
-    if (static_cast<unsigned char>(c) >= 0x80)
-        return "a non-ASCII character";
-    return std::string("'") + c + "'";
-}
-
 class JsonReader {
 public:
     JsonReader(std::string_view text, Document &doc)

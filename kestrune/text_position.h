@@ -22,4 +22,26 @@ inline std::string linePosition(const char *begin, const char *end, const char *
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The value of a hexadecimal digit, or -1.
+inline int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A character as a message names it.
+inline std::string shown(char c)
+{
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        return "a control character";
+    if (static_cast<unsigned char>(c) >= 0x80)
+        return "a non-ASCII character";
+    return std::string("'") + c + "'";
+}
+
 }  // namespace kestrune
