@@ -30,6 +30,7 @@
 // required: without one the program does what it did before it.
 #define KESTRUNE_OPTIONAL_FUNCTIONS(X) \
     X(KsWriteStreamWriteBytes) \
+    X(KsPropertyListCheckXMLBytes) \
     KESTRUNE_WALK_FUNCTIONS(X)
 
 // Walking a list and the place of each value in its text, for the

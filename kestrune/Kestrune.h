@@ -271,6 +271,15 @@ KS_API int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStream
 KS_API int32_t KsWriteStreamWriteBytes(KsWriteStreamRef stream, const uint8_t *bytes, int32_t count,
                                        KsStringRef *error);
 
+/* Whether count bytes are the XML text of a list that
+ * KsPropertyListCreateFromXMLData reads: the same verdict and, through error
+ * (which may be NULL), the same message, without copying the bytes or
+ * building the list, so it takes a fraction of the memory and time. For a
+ * program that only needs to know a text is good before it keeps it. A
+ * negative count, or bytes missing for a positive one, is refused with a
+ * message. */
+KS_API KsBoolean KsPropertyListCheckXMLBytes(const uint8_t *bytes, int32_t count, KsStringRef *error);
+
 /* --- walking a list and its XML text (beside the 18) ---------------------- */
 
 /* A node is one value inside a list: a borrowed pointer into the list's own

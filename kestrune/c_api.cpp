@@ -289,6 +289,28 @@ KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef, KsDataRef data
     }
 }
 
+KsBoolean KsPropertyListCheckXMLBytes(const uint8_t *bytes, int32_t count, KsStringRef *error)
+{
+    if (count < 0 || (count > 0 && bytes == nullptr)) {
+        setError(error, "No XML data was given.");
+        return 0;
+    }
+    try {
+        std::string message;
+        const std::string_view text(reinterpret_cast<const char *>(bytes), size_t(count));
+        if (!checkXml(text, message)) {
+            setError(error, std::move(message));
+            return 0;
+        }
+        if (error != nullptr)
+            *error = nullptr;
+        return 1;
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return 0;
+    }
+}
+
 KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef, KsPropertyListRef list)
 {
     Node root;

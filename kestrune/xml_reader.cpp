@@ -77,9 +77,9 @@ struct Open {
 
 class XmlReader {
 public:
-    XmlReader(std::string_view text, Document &doc, TextRanges *ranges)
+    XmlReader(std::string_view text, Document &doc, TextRanges *ranges, bool build = true)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size())), ranges_(ranges)
+          textLimit_(rootTextLimit(text.size())), ranges_(ranges), build_(build)
     {
     }
 
@@ -623,14 +623,24 @@ private:
         }
     }
 
+    // A closed container's children, moved off the value stack into the
+    // document; a check that builds nothing only counts them.
+    Node *containerItems(const Node *from, size_t count)
+    {
+        if (!build_)
+            return nullptr;
+        Node *items = doc_.arena.allocateNodes(count);
+        if (count != 0)
+            std::memcpy(static_cast<void *>(items), from, count * sizeof(Node));
+        return items;
+    }
+
     void closeArray(const Open &o)
     {
         size_t count = values_.size() - o.start;
         if (count > kMaxCount)
             fail(o.tag, "array too long");
-        Node *items = doc_.arena.allocateNodes(count);
-        if (count != 0)
-            std::memcpy(static_cast<void *>(items), values_.data() + o.start, count * sizeof(Node));
+        Node *items = containerItems(values_.data() + o.start, count);
         values_.resize(o.start);
         values_.push_back(Node::container(Type::Array, items, uint32_t(count)));
         recordRun(items, o.start, count);
@@ -658,9 +668,7 @@ private:
             (kv[1].isUnsigned || kv[1].i >= 0)) {
             result = Node::uid(kv[1].u);
         } else {
-            Node *items = doc_.arena.allocateNodes(count);
-            if (count != 0)
-                std::memcpy(static_cast<void *>(items), kv, count * sizeof(Node));
+            Node *items = containerItems(kv, count);
             result = Node::container(Type::Dict, items, uint32_t(pairs));
             run = items;
         }
@@ -790,6 +798,7 @@ private:
     std::string scratch_;
     TextRanges *const ranges_;
     std::vector<TextRange> placed_;  // beside values_, when ranges_ is set
+    const bool build_;               // false: every check, no tree kept
     const char *errorAt_ = nullptr;
     std::string error_;
 };
@@ -799,6 +808,12 @@ private:
 bool readXml(std::string_view text, Document &doc, std::string &error, TextRanges *ranges)
 {
     return XmlReader(text, doc, ranges).run(error);
+}
+
+bool checkXml(std::string_view text, std::string &error)
+{
+    Document scratch;
+    return XmlReader(text, scratch, nullptr, false).run(error);
 }
 
 }  // namespace kestrune

@@ -16,4 +16,9 @@ namespace kestrune {
 // there as well (for a view that edits the text element by element).
 bool readXml(std::string_view text, Document &doc, std::string &error, TextRanges *ranges = nullptr);
 
+// Whether readXml would read text, with the same message when not, keeping
+// no tree: only the containers still open and strings that needed decoding
+// take memory. Throws std::bad_alloc.
+bool checkXml(std::string_view text, std::string &error);
+
 }  // namespace kestrune

@@ -151,6 +151,25 @@ TEST(NullAndWrongObjects, AreRefusedQuietly)
     EXPECT_EQ(KsPropertyListCreateFromXMLData(nullptr, nullptr, 0, nullptr), nullptr);
 }
 
+TEST(CheckXmlBytes, RefusesMissingBytesAndNegativeCountsAndTakesEmptyAsNoList)
+{
+    const uint8_t text[] = "<plist><true/></plist>";
+    KsStringRef error = nullptr;
+    EXPECT_FALSE(KsPropertyListCheckXMLBytes(nullptr, 5, &error));
+    ASSERT_NE(error, nullptr);
+    KsRelease(error);
+    error = nullptr;
+    EXPECT_FALSE(KsPropertyListCheckXMLBytes(text, -1, &error));
+    ASSERT_NE(error, nullptr);
+    KsRelease(error);
+    EXPECT_FALSE(KsPropertyListCheckXMLBytes(text, 0, nullptr));
+    // Only the bytes counted are looked at: the first seven are no list.
+    EXPECT_FALSE(KsPropertyListCheckXMLBytes(text, 7, nullptr));
+    error = reinterpret_cast<KsStringRef>(&error);  // overwritten on success
+    EXPECT_TRUE(KsPropertyListCheckXMLBytes(text, int32_t(sizeof text - 1), &error));
+    EXPECT_EQ(error, nullptr);
+}
+
 TEST(ReadStreams, OpenOnlyExistingFilesThatAreNotFolders)
 {
     TempDir dir;

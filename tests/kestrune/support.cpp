@@ -44,6 +44,15 @@ Parsed parseXml(std::string_view text)
         KsRelease(error);
     }
     EXPECT_EQ(p.list == nullptr, !p.error.empty()) << "a list or an error, never both or neither";
+    // Checking the text without building the list gives the same verdict,
+    // in the same words, on every text a test reads.
+    KsStringRef checkError = nullptr;
+    const bool checked = KsPropertyListCheckXMLBytes(reinterpret_cast<const uint8_t *>(text.data()),
+                                                     int32_t(text.size()), &checkError) != 0;
+    EXPECT_EQ(checked, p.list != nullptr);
+    EXPECT_EQ(checkError ? textOf(checkError) : std::string(), p.error);
+    if (checkError != nullptr)
+        KsRelease(checkError);
     return p;
 }
 
