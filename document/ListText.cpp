@@ -25,6 +25,26 @@ CParsedText ParseListText(std::string_view text)
     return parsed;
 }
 
+CTextVerdict CheckListText(std::string_view text)
+{
+    CTextVerdict verdict;
+    if (!g_ks.KsPropertyListCheckXMLBytes) {
+        CParsedText parsed = ParseListText(text);
+        verdict.ok = parsed.list && g_ks.KsPropertyListIsValid(parsed.list.get(), KS_FORMAT_XML);
+        verdict.error = std::move(parsed.error);
+        return verdict;
+    }
+    if (text.size() > size_t(INT32_MAX))
+        return verdict;
+    KsStringRef error = nullptr;
+    verdict.ok = g_ks.KsPropertyListCheckXMLBytes(reinterpret_cast<const uint8_t *>(text.data()),
+                                                  int32_t(text.size()), &error) != 0;
+    CKsRef errorRef(error);
+    if (errorRef)
+        verdict.error = KsErrorText(errorRef.get());
+    return verdict;
+}
+
 std::optional<CTextPlace> ErrorPlace(const QString &message)
 {
     static const QRegularExpression place(QStringLiteral("\\bline (\\d+), column (\\d+)"));

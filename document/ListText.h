@@ -19,6 +19,14 @@ struct CParsedText {
 // The runtime reads the text as XML; it copies the bytes first.
 CParsedText ParseListText(std::string_view text);
 
+// Whether the runtime reads the text as a list it can write as XML, without
+// building the list or copying the text where the runtime can check it so.
+struct CTextVerdict {
+    bool ok = false;
+    std::optional<QString> error; // as CParsedText's
+};
+CTextVerdict CheckListText(std::string_view text);
+
 // Where the runtime's message places an error: 1-based line, and 1-based
 // column counted in characters, as the runtime counts them.
 struct CTextPlace {

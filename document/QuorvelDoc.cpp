@@ -3,6 +3,7 @@
 #include "BackgroundWork.h"
 #include "KestruneRef.h"
 #include "ListText.h"
+#include "LoadedText.h"
 #include "LiveCheck.h"
 #include "MemoryGuard.h"
 #include "ResourceManager.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -114,8 +116,29 @@ void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 
 void CQuorvelDoc::FreeXml()
 {
+    m_pLoadedText.reset();
+    m_bTextShown = false;
     std::free(m_pszXml);
     m_pszXml = nullptr;
+}
+
+void CQuorvelDoc::TextShown()
+{
+    std::free(m_pszXml);
+    m_pszXml = nullptr;
+    m_bTextShown = true;
+}
+
+std::unique_ptr<CLoadedText> CQuorvelDoc::TakeLoadedText()
+{
+    return std::move(m_pLoadedText);
+}
+
+CScintillaWnd *CQuorvelDoc::XmlEditor() const
+{
+    auto *container = dynamic_cast<CQuorvelView *>(GetFirstView());
+    CXmlView *xmlView = container ? container->GetXmlView() : nullptr;
+    return xmlView ? xmlView->GetEditor() : nullptr;
 }
 
 bool CQuorvelDoc::CheckRuntime() const
@@ -260,18 +283,26 @@ std::optional<CQuorvelDoc::CFileBytes> CQuorvelDoc::ReadXmlFile(const QString &p
 
 bool CQuorvelDoc::OpenOwnText(CFileBytes own)
 {
-    const CParsedText parsed = ParseListText(std::string_view(own.bytes.get(), own.size));
-    if (!parsed.list) {
+    const std::string_view text(own.bytes.get(), own.size);
+    // The runtime checks the text on a thread of its own while the editing
+    // component loads it aside: an open takes the longer of the two, not
+    // both, and the text shown stays until the view takes the new one. The
+    // future's end waits for the check, so own outlives it even when the
+    // load runs out of memory.
+    std::future<CTextVerdict> checking =
+        std::async(std::launch::async, [text] { return CheckListText(text); });
+    std::unique_ptr<CLoadedText> loaded;
+    if (CScintillaWnd *editor = XmlEditor())
+        loaded = editor->LoadAside(text);
+    const CTextVerdict verdict = checking.get();
+    if (!verdict.ok) {
         // A message that cannot be shown whole is no use to the user.
-        tell(parsed.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
-        return false;
-    }
-    if (!g_ks.KsPropertyListIsValid(parsed.list.get(), KS_FORMAT_XML)) {
-        tell(LoadResString(IDS_NOT_A_PLIST));
+        tell(verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     }
     m_nFormat = KS_FORMAT_XML;
     m_pszXml = own.bytes.release();
+    m_pLoadedText = std::move(loaded);
     SetModifiedFlag(false);
     return true;
 }

@@ -16,7 +16,9 @@
 #include <string_view>
 
 class CFindDlg;
+class CLoadedText;
 class CReplaceDlg;
+class CScintillaWnd;
 
 class CQuorvelDoc : public CDocument {
     DECLARE_DYNCREATE(CQuorvelDoc)
@@ -39,12 +41,23 @@ public:
     void ReplaceFromDialog(const QString &findText, const QString &replaceText, int flags, int direction);
     void ReplaceAllFromDialog(const QString &findText, const QString &replaceText, int flags);
 
+    // The opened text, already loaded into a document of the editing
+    // component while the runtime checked it; once, for the view's initial
+    // update, and null when the open loaded none.
+    std::unique_ptr<CLoadedText> TakeLoadedText();
+
+    // The XML view has loaded m_pszXml into its editor, which holds the
+    // document's text from now on: the document's copy goes. A later
+    // initial update without a new open finds the text in the editor.
+    void TextShown();
+    bool IsTextShown() const { return m_bTextShown; }
+
     // Whether the document holds a list (opened, or new and untitled).
-    bool HasList() const { return m_pszXml != nullptr || !GetPathName().isEmpty(); }
+    bool HasList() const { return m_pszXml != nullptr || m_bTextShown || !GetPathName().isEmpty(); }
 
     CFindDlg *m_pFindDlg = nullptr;
     CReplaceDlg *m_pReplaceDlg = nullptr;
-    char *m_pszXml = nullptr;      // malloc'd XML text with its NUL, or null
+    char *m_pszXml = nullptr;      // malloc'd XML text with its NUL until the view shows it, or null
     HMODULE m_hRuntime = nullptr;
     int32_t m_nFormat = 0;         // serialisation code of the last file read
     QString m_strSearch;
@@ -71,6 +84,8 @@ private:
     // Opens an XML file's own text, once the runtime accepts it.
     bool OpenOwnText(CFileBytes own);
     void FreeXml();
+    // The editor of the XML view, null when there is none.
+    CScintillaWnd *XmlEditor() const;
     void OnUpdateNeedsFile(CCmdUI &ui);
     // The form the save in progress writes: the one chosen in Save As, or
     // the document's own.
@@ -95,6 +110,8 @@ private:
     // What the user is told after a search: a hit is shown clear of the
     // dialogs; a miss beeps and is named in the message pane.
     void ReportSearch(class CQuorvelView *view, bool found);
+    std::unique_ptr<CLoadedText> m_pLoadedText;
+    bool m_bTextShown = false;
     // Open dialogs outlive no document.
     void CloseSearchDialogs();
 

@@ -2,6 +2,7 @@
 
 #include "BraceMatch.h"
 #include "EditorWidget.h"
+#include "LoadedText.h"
 #include "ScintillaClasses.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -139,12 +140,44 @@ bool CScintillaWnd::LoadXmlText(const char *text)
     Send(Sci::SCI_SETUNDOCOLLECTION, 0);
     SetUtf8Text(text);
     Send(Sci::SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
+    FinishLoad();
+    return true;
+}
+
+std::unique_ptr<CLoadedText> CScintillaWnd::LoadAside(std::string_view text)
+{
+    if (!m_pEditor)
+        return nullptr;
+    if (!m_pLoader)
+        m_pLoader = std::make_unique<QsciScintillaBase>();
+    return std::make_unique<CLoadedText>(*m_pLoader, text);
+}
+
+bool CScintillaWnd::LoadXmlText(CLoadedText &loaded)
+{
+    if (!m_pEditor)
+        return false;
+    void *document = loaded.Take();
+    Send(Sci::SCI_SETDOCPOINTER, 0, document);
+    // The editor holds the document now; the reference handed over goes.
+    Send(Sci::SCI_RELEASEDOCUMENT, 0, document);
+    // The new document came with none of the old one's settings, and without
+    // a single change notice: every line counts as unstyled.
+    ApplyDocumentSettings();
+    static_cast<CEditorWidget *>(m_pEditor)->Styler().Reset();
+    Send(Sci::SCI_SETUNDOCOLLECTION, 1);
+    FinishLoad();
+    m_pEditor->setFocus();
+    return true;
+}
+
+void CScintillaWnd::FinishLoad()
+{
     Send(Sci::SCI_SETSAVEPOINT);
     MoveCaret(0);
     Send(Sci::SCI_EMPTYUNDOBUFFER);
     // The set-up sized the line numbers for the text before this one.
     FitLineNumberMargin();
-    return true;
 }
 
 char *CScintillaWnd::GetUtf8Text()
@@ -297,16 +330,8 @@ void CScintillaWnd::ApplyXmlSettings()
     // byte per character; sent so the set-up is the same everywhere.
     Send(Sci::SCI_SETSTYLEBITS, 7);
     Send(Sci::SCI_SETINDENTATIONGUIDES, 1);
-    Send(Sci::SCI_SETTABWIDTH, 3);
-    Send(Sci::SCI_SETINDENT, 3);
     Send(Sci::SCI_SETCARETPERIOD, 400);
-
-    static const char *const kFoldProperties[] = {
-        "fold", "fold.html", "fold.html.preprocessor", "fold.comment", "fold.at.else",
-        "fold.flags", "fold.preprocessor", "styling.within.preprocessor", "asp.default.language",
-    };
-    for (const char *key : kFoldProperties)
-        Send(Sci::SCI_SETPROPERTY, key, "1");
+    ApplyDocumentSettings();
 
     Send(Sci::SCI_SETFOLDFLAGS, Sci::SC_FOLDFLAG_LINEAFTER_CONTRACTED);
     Send(Sci::SCI_SETMARGINMASKN, kMarginFold, static_cast<long>(Sci::SC_MASK_FOLDERS));
@@ -337,13 +362,28 @@ void CScintillaWnd::ApplyXmlSettings()
 
     Send(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x00FF00L);
     Send(Sci::SCI_CONVERTEOLS, Sci::SC_EOL_LF);
-    Send(Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
     Send(Sci::SCI_MARKERDEFINE, kBookmarkMarker, Sci::SC_MARK_CIRCLE);
 
     ShowLineNumbers(true);
     ShowFoldMargin(true);
     ShowMarkerMargin(true);
     SetStyleFore(kStyleTag, 0xFF0000);
+}
+
+void CScintillaWnd::ApplyDocumentSettings()
+{
+    // The lexer first: it takes only the properties set while it is there.
+    Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
+    Send(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    Send(Sci::SCI_SETTABWIDTH, 3);
+    Send(Sci::SCI_SETINDENT, 3);
+    static const char *const kFoldProperties[] = {
+        "fold", "fold.html", "fold.html.preprocessor", "fold.comment", "fold.at.else",
+        "fold.flags", "fold.preprocessor", "styling.within.preprocessor", "asp.default.language",
+    };
+    for (const char *key : kFoldProperties)
+        Send(Sci::SCI_SETPROPERTY, key, "1");
+    Send(Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
 
 void CScintillaWnd::HighlightBraces()

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <string_view>
 
+class CLoadedText;
 class QsciScintillaBase;
 class QResizeEvent;
 
@@ -42,6 +44,12 @@ public:
                         const QRect &rect, QWidget *parent, int id);
     virtual void SetUtf8Text(const char *text);
     virtual bool LoadXmlText(const char *text);
+    // The text loaded into a document of the component's own while this
+    // editor goes on showing its text; null before Create. Throws
+    // std::bad_alloc.
+    std::unique_ptr<CLoadedText> LoadAside(std::string_view text);
+    // Shows a text loaded aside, set up as LoadXmlText sets up its text.
+    bool LoadXmlText(CLoadedText &loaded);
     // A new NUL-terminated copy of the whole text; the caller releases it
     // with delete[]. Null when the memory could not be had.
     virtual char *GetUtf8Text();
@@ -171,12 +179,17 @@ private:
     long Send(unsigned int msg, const char *wParam, const char *lParam) const;
     long SearchBoundEnd(bool withinSelection);
     void FitLineNumberMargin();
+    // The settings the component keeps with each text, not with the editor.
+    void ApplyDocumentSettings();
+    // What every load ends with: nothing to undo, saved, the caret at the top.
+    void FinishLoad();
     bool Find(const char *text, bool forward);
     // Unfolds what hides the line.
     void ShowLine(long line);
     void ShowMatch(long start, long end);
 
     QsciScintillaBase *m_pEditor = nullptr;
+    std::unique_ptr<QsciScintillaBase> m_pLoader;  // shows nothing; makes LoadAside's documents
     int m_nCtrlId = 0;
     int m_nMarginDigits = 0;  // LineNumberDigits the margin was sized for
     bool m_bSearchCancelled = false;

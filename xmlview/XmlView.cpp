@@ -3,6 +3,7 @@
 #include "FrameWnd.h"
 #include "GoToLineDlg.h"
 #include "LiveCheck.h"
+#include "LoadedText.h"
 #include "MainFrame.h"
 #include "MarkupInlines.h"
 #include "QuorvelDoc.h"
@@ -96,12 +97,21 @@ void CXmlView::OnInitialUpdate()
     CView::OnInitialUpdate();
     auto *doc = dynamic_cast<CQuorvelDoc *>(GetDocument());
     const char *text = doc ? doc->m_pszXml : nullptr;
+    // Shown once already, the document's text is the editor's, edits and
+    // all: nothing to load again, and nothing to mark saved.
+    if (!text && doc && doc->IsTextShown())
+        return;
+    const std::unique_ptr<CLoadedText> loaded = doc ? doc->TakeLoadedText() : nullptr;
     if (text) {
         m_wndEditor.ApplyXmlSettings();
         // The skin's colours go over the set-up's.
         if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
             frame->ApplyEditorScheme(m_wndEditor);
-        m_wndEditor.LoadXmlText(text);
+        if (loaded)
+            m_wndEditor.LoadXmlText(*loaded);
+        else
+            m_wndEditor.LoadXmlText(text);
+        doc->TextShown();
         // The runtime's own text: valid as it comes.
         m_pLiveCheck->Loaded();
         m_bShowBanner = false;

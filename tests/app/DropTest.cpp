@@ -40,7 +40,7 @@ TEST_F(DropTest, AFileDroppedOnTheTextOpens)
     EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("Settings.binary.plist - Quorvel 1.0.2"));
     EXPECT_FALSE(Text().contains("Settings.binary.plist"));
     // The dropped file is what shows: the runtime's text of its list.
-    EXPECT_EQ(Text(), QByteArray(run->Doc()->m_pszXml));
+    EXPECT_EQ(Text(), CAppHarness::RuntimeXmlText(FixturePath(QStringLiteral("Settings.binary.plist"))));
     EXPECT_FALSE(run->Doc()->IsModified());
 }
 

@@ -259,7 +259,7 @@ TEST_F(ListFormTest, FormatLaysTheTextOutAsTheRuntimeDoesInOneUndoStep)
 {
     // The runtime's layout of the list: the text a binary file of it shows.
     OpenCopy(QStringLiteral("Settings.binary.plist"));
-    const QByteArray layout = run->Doc()->m_pszXml;
+    const QByteArray layout = Text();
     run.reset();
     OpenCopy(QStringLiteral("Settings.xml.plist"));
     // Layout of the user's own, and a comment that the layout drops.

@@ -34,7 +34,9 @@ TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
     ASSERT_TRUE(run.started) << prompt.LastMessage().toStdString();
     // The document's copy of the binary file's text is the one block of its
     // size plus the NUL.
-    const size_t binaryText = std::strlen(run.Doc()->m_pszXml) + 1;
+    const size_t binaryText =
+        size_t(CAppHarness::RuntimeXmlText(FixturePath(QStringLiteral("Settings.binary.plist"))).size()) + 1;
+    ASSERT_GT(binaryText, 1u);
     ASSERT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.xml.plist"))), nullptr);
     const QString path = run.Doc()->GetPathName();
     g_refusedSize = binaryText;
@@ -48,5 +50,5 @@ TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
     EXPECT_EQ(run.Doc()->GetPathName(), path) << "as after any failed open of an unmodified document";
 
     EXPECT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))), nullptr);
-    EXPECT_NE(run.Doc()->m_pszXml, nullptr);
+    EXPECT_EQ(run.ShownText(), CAppHarness::RuntimeXmlText(FixturePath(QStringLiteral("Settings.binary.plist"))));
 }

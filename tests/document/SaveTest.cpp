@@ -103,18 +103,17 @@ TEST_F(SaveTest, ALongSaveShowsProgressAndNothingChangesTheTextMeanwhile)
     EXPECT_TRUE(run->Doc()->IsModified());
 }
 
-TEST_F(SaveTest, SavingKeepsTheOpenedTextAndReopeningShowsTheFreshOne)
+TEST_F(SaveTest, SavingKeepsTheFormAndReopeningShowsTheSavedText)
 {
     OpenCopy(QStringLiteral("Settings.xml.plist"));
-    const QByteArray opened = run->Doc()->m_pszXml;
     const int format = run->Doc()->m_nFormat;
     TypeIntoFirstString(QStringLiteral("A"));
     Press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(QByteArray(run->Doc()->m_pszXml), opened);
     EXPECT_EQ(run->Doc()->m_nFormat, format);
+    const QByteArray saved = ReadFileBytes(path);
     ASSERT_NE(run->app->OpenDocumentFile(path), nullptr);
     EXPECT_TRUE(Text().contains("<string>AQuorvel 示例</string>"));
-    EXPECT_EQ(Text(), QByteArray(run->Doc()->m_pszXml));
+    EXPECT_EQ(Text(), saved);
 }
 
 TEST_F(SaveTest, SaveAsOfABinaryDocumentWritesBinaryUnderTheNewName)

@@ -2,7 +2,9 @@
 
 #include "DocTemplate.h"
 #include "MainFrame.h"
+#include "KestruneRef.h"
 #include "QuorvelDoc.h"
+#include "QuorvelView.h"
 
 #include <QCoreApplication>
 
@@ -41,4 +43,32 @@ bool CAppHarness::IsEnabled(unsigned id) const
 void CAppHarness::ProcessEvents()
 {
     QCoreApplication::processEvents();
+}
+
+QByteArray CAppHarness::ShownText() const
+{
+    CQuorvelDoc *doc = Doc();
+    auto *container = doc ? dynamic_cast<CQuorvelView *>(doc->GetFirstView()) : nullptr;
+    if (!container)
+        return {};
+    std::unique_ptr<char[]> text(container->GetXmlText());
+    return text ? QByteArray(text.get()) : QByteArray();
+}
+
+QByteArray CAppHarness::RuntimeXmlText(const QString &file)
+{
+    const CKsFileURL url(file);
+    CKsRef stream(url.url ? g_ks.KsReadStreamCreateWithFile(nullptr, url.url.get()) : nullptr);
+    if (!stream || !g_ks.KsReadStreamOpen(stream.get()))
+        return {};
+    KsStringRef error = nullptr;
+    CKsRef list(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 0, nullptr, &error));
+    g_ks.KsReadStreamClose(stream.get());
+    const CKsRef errorRef(error);
+    if (!list)
+        return {};
+    const CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
+    if (!xml)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(g_ks.KsDataGetBytePtr(xml.get())), g_ks.KsDataGetLength(xml.get()));
 }

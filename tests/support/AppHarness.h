@@ -3,6 +3,8 @@
 // message loop, and takes it down again.
 #include "QuorvelApp.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <memory>
 
@@ -19,6 +21,11 @@ public:
     std::unique_ptr<CQuorvelApp> app;
 
     CQuorvelDoc *Doc() const;
+    // The text the editor shows; empty when there is no editor.
+    QByteArray ShownText() const;
+    // The runtime's own XML text of the list in file, read through the
+    // runtime the program has loaded; empty when it reads none.
+    static QByteArray RuntimeXmlText(const QString &file);
     CMainFrame *Frame() const;
     // The update request of a command along the frame's routing.
     bool IsEnabled(unsigned id) const;

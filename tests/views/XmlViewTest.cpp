@@ -15,7 +15,9 @@
 TEST_F(ViewTest, OpeningShowsTheTextUnmodifiedWithTheCaretAtTheStart)
 {
     Open(QStringLiteral("Settings.binary.plist"));
-    EXPECT_EQ(Text(), QByteArray(run->Doc()->m_pszXml));
+    EXPECT_EQ(Text(), CAppHarness::RuntimeXmlText(FixturePath(QStringLiteral("Settings.binary.plist"))));
+    // The editor holds the text; the document keeps no second copy of it.
+    EXPECT_EQ(run->Doc()->m_pszXml, nullptr);
     EXPECT_EQ(Wrapper()->CaretPosition(), 0);
     EXPECT_FALSE(run->Doc()->IsModified());
     EXPECT_FALSE(Wrapper()->CanUndo());
@@ -25,6 +27,49 @@ TEST_F(ViewTest, OpeningShowsTheTextUnmodifiedWithTheCaretAtTheStart)
     EXPECT_EQ(run->Frame()->GetActiveView(), Xml());
     EXPECT_EQ(Send(QsciScintillaBase::SCI_GETLEXER), 5);  // XML colouring
     EXPECT_EQ(Pane(ID_INDICATOR_POSITION), QStringLiteral("Line: 1 Col: 1"));
+}
+
+// An XML file's text is loaded aside while the runtime checks it, then
+// handed to the editor: set up as any text is, and a refused file leaves
+// the text shown, folds and all.
+TEST_F(ViewTest, AnXmlFileShowsItsOwnBytesSetUpAndARefusedOneLeavesTheShownText)
+{
+    QTemporaryDir scratch;
+    const QString crlf = scratch.filePath(QStringLiteral("crlf.plist"));
+    QByteArray bytes = ReadFileBytes(FixturePath(QStringLiteral("Settings.xml.plist")));
+    bytes.replace("\n", "\r\n");
+    ASSERT_TRUE(WriteFileBytes(crlf, bytes));
+    Start({crlf});
+    EXPECT_EQ(Text(), bytes) << "line ends as in the file";
+    EXPECT_EQ(run->Doc()->m_pszXml, nullptr);
+    EXPECT_EQ(Wrapper()->CaretPosition(), 0);
+    EXPECT_FALSE(run->Doc()->IsModified());
+    EXPECT_FALSE(Wrapper()->CanUndo());
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETLEXER), 5);
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCODEPAGE), QsciScintillaBase::SC_CP_UTF8);
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETTABWIDTH), 3);
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETEOLMODE), QsciScintillaBase::SC_EOL_LF);
+    EXPECT_EQ(QApplication::focusWidget(), Editor());
+
+    const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION, bytes.indexOf("<array>"));
+    Send(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    ASSERT_TRUE(Send(QsciScintillaBase::SCI_GETFOLDLEVEL, line) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG)
+        << "the lexer's fold properties hold for the loaded text";
+    Send(QsciScintillaBase::SCI_TOGGLEFOLD, line);
+    ASSERT_FALSE(Send(QsciScintillaBase::SCI_GETLINEVISIBLE, line + 1));
+
+    CTestPrompt prompt;
+    EXPECT_EQ(run->app->OpenDocumentFile(FixturePath(QStringLiteral("Broken.plist"))), nullptr);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(Text(), bytes);
+    EXPECT_FALSE(Send(QsciScintillaBase::SCI_GETLINEVISIBLE, line + 1)) << "the fold stays";
+    EXPECT_EQ(run->Doc()->GetPathName(), crlf);
+
+    // Typing and undo work on the loaded text as on any other.
+    Type(QStringLiteral("中"));
+    EXPECT_TRUE(run->Doc()->IsModified());
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), bytes);
 }
 
 TEST_F(ViewTest, TypingMarksModifiedAndUndoingBackLeavesItModified)
