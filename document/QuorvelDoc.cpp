@@ -51,16 +51,25 @@ struct SaveOutcome {
 SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t format, CBackgroundProgress &progress)
 {
     SaveOutcome outcome;
-    CParsedText parsed = ParseListText(text);
-    if (!parsed.list) {
-        outcome.result = SaveResult::Refused;
-        outcome.error = std::move(parsed.error);
-        return outcome;
-    }
     const bool asTyped = format == KS_FORMAT_XML && g_ks.KsWriteStreamWriteBytes;
-    // The text says it all; the list need not take memory while it goes out.
-    if (asTyped)
-        parsed.list.reset();
+    // Written as typed, the text says it all: the runtime only checks it,
+    // building no list.
+    CParsedText parsed;
+    if (asTyped) {
+        CTextVerdict verdict = CheckListText(text);
+        if (!verdict.ok) {
+            outcome.result = SaveResult::Refused;
+            outcome.error = std::move(verdict.error);
+            return outcome;
+        }
+    } else {
+        parsed = ParseListText(text);
+        if (!parsed.list) {
+            outcome.result = SaveResult::Refused;
+            outcome.error = std::move(parsed.error);
+            return outcome;
+        }
+    }
     progress.fraction = 0.5;
     if (progress.cancelled) {
         outcome.result = SaveResult::Cancelled;
@@ -309,8 +318,7 @@ bool CQuorvelDoc::OpenOwnText(CFileBytes own)
 
 bool CQuorvelDoc::OnSaveDocument(const QString &path)
 {
-    // The text saved is the editor's, as it is now; m_pszXml keeps what was
-    // opened.
+    // The text saved is the editor's, as it is now.
     auto *container = dynamic_cast<CQuorvelView *>(GetFirstView());
     CXmlView *xmlView = container ? container->GetXmlView() : nullptr;
     if (!xmlView)
