@@ -1,6 +1,7 @@
 #include "StructureView.h"
 
 #include "Document.h"
+#include "FrameWnd.h"
 #include "KeyValueFilter.h"
 #include "KestruneRef.h"
 #include "PlistTreeModel.h"
@@ -250,6 +251,17 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
         if (m_pModel->PathOf(current) != m_pathOnActivate && m_pModel->RangeOf(current, start, end))
             editor->MoveCaret(start);
     }
+}
+
+void CStructureView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    // A list opened while this page is in front would otherwise go on
+    // showing the tree of the one before; once the XML view holds the new
+    // text (it is updated in the same round), the tree is built from it.
+    CFrameWnd *frame = GetParentFrame();
+    if (frame && frame->GetActiveView() == this)
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 bool CStructureView::replaceText(int32_t start, int32_t end, const std::string &text)
