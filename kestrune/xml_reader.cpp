@@ -459,8 +459,9 @@ private:
     {
         if (s.size() > kMaxCount)
             fail(at, "string too long");
-        // Text that needed no decoding stays in the input, which the document keeps.
-        const char *bytes = s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
+        // Text that needed no decoding stays in the input, which the document
+        // keeps; a list read with ranges owns all of its strings.
+        const char *bytes = ranges_ != nullptr || s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
         return Node::bytesOf(Type::String, bytes, uint32_t(s.size()));
     }
 

@@ -20,6 +20,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 IMPLEMENT_DYNCREATE(CStructureView)
 
 namespace {
@@ -51,6 +55,17 @@ long OffsetOf(std::string_view text, long line, long column)
             ++at;
     }
     return long(at);
+}
+
+// Reading a large list grows and drops many blocks of the allocator's heap
+// between the blocks the list keeps, and an earlier list leaves more holes:
+// without this the pages of those holes stay with the process, as large as
+// the list itself.
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -171,6 +186,7 @@ void CStructureView::Refresh()
             error = KsErrorText(messageRef.get());
     }
     m_pModel->SetList(std::move(list));
+    ReturnFreedMemory();
     if (!m_pModel->HasList()) {
         const QString reason = error.value_or(QString());
         QString label = LoadResString(IDS_TREE_INVALID).arg(reason.toHtmlEscaped());

@@ -206,6 +206,26 @@ TEST(Walk, RefusesWhatItCannotAnswer)
     EXPECT_NE(bad.error.find("line 1"), std::string::npos) << bad.error;
 }
 
+TEST(Walk, AListReadWithRangesOutlivesItsData)
+{
+    // Keys and strings that need no decoding: a reader could point them into
+    // the text. The caller's text is an editor's, released or changed right
+    // after the reading; blocks of the same sizes, filled with other bytes,
+    // take the place of the released ones.
+    const std::string text = "<plist><dict><key>name</key><string>plain text</string><key>城市</key>"
+                             "<array><string>北京</string><string>a&amp;b</string></array></dict></plist>";
+    Parsed kept = parseXml(text);
+    ASSERT_TRUE(kept.list) << kept.error;
+    Parsed p = parseWithRanges(text);
+    ASSERT_TRUE(p.list) << p.error;
+    std::vector<Owned> others;
+    for (int k = 0; k < 4; ++k) {
+        const std::string filler(text.size(), 'X');
+        others.emplace_back(KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(filler.data()), int32_t(filler.size())));
+    }
+    EXPECT_EQ(dump(KsPropertyListGetRoot(p.list.get())), dump(KsPropertyListGetRoot(kept.list.get())));
+}
+
 std::string rangeText(std::string_view text, KsPropertyListRef list, KsNodeRef node)
 {
     int32_t start = 0, end = 0;
