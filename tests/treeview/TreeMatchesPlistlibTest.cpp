@@ -47,7 +47,9 @@ protected:
     CStructureView *Tree() const { return Container()->GetStructureView(); }
 
     // Opens path with the open command and brings the tree to the front;
-    // false when the program holds no valid list of it.
+    // false when the program holds no valid list of it. From the second
+    // file on the tree is already in front, as for a user who opens one
+    // list after another there: each must show its own tree at once.
     bool OpenInTree(const QString &path)
     {
         prompt.fileNames = {path};
