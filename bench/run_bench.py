@@ -3,9 +3,12 @@
 libplist's plistutil, side by side on the same files, in one run.
 
   run_bench.py [--records N] [--repeat R] [--work DIR] [--convert PATH]
+              [--also editor,find_replace,tree [--bin BIN]]
 
 DIR defaults to build/bench-data and PATH to build/bin/convert, both in the
-source tree (build*/ is not tracked).
+source tree (build*/ is not tracked). --also runs those benchmarks of the
+program afterwards (bench/NAME_bench.py) on the same lists, with the
+programs of BIN (each benchmark's own default when not given).
 
 Generates (once, cached in DIR) a list of N records and one of N/10, then
 times XML->binary, binary->XML and XML->XML for each tool on both, with the
@@ -69,7 +72,13 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default=str(HERE.parent / "build" / "bench-data"))
     ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
+    ap.add_argument("--also", default="", help="editor,find_replace,tree: the program's benchmarks to run after")
+    ap.add_argument("--bin", help="the build tree's bin/ for the benchmarks of --also")
     args = ap.parse_args()
+    also = [name for name in args.also.split(",") if name]
+    for name in also:
+        if not (HERE / f"{name}_bench.py").exists():
+            raise SystemExit(f"no benchmark bench/{name}_bench.py")
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
 
@@ -120,6 +129,14 @@ def main():
         growth = ours(src_format, out_format)[0] / ours(src_format, out_format, "small")[0]
         goal(f"ten times the input at most twelve times the time ({src_format}->{out_format})", growth <= 12,
              f"{growth:.1f}x")
+
+    for name in also:
+        print(f"\n=== bench/{name}_bench.py ===", flush=True)
+        argv = [sys.executable, str(HERE / f"{name}_bench.py"), "--records", str(args.records), "--data", str(work)]
+        if args.bin:
+            argv += ["--bin", args.bin]
+        if subprocess.run(argv).returncode != 0:
+            raise SystemExit(f"bench/{name}_bench.py failed")
 
 
 main()

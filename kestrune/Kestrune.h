@@ -303,7 +303,9 @@ typedef const struct KsNode *KsNodeRef;
 
 /* As KsPropertyListCreateFromXMLData, and the list also knows where each of
  * its values stands in the text: see KsPropertyListGetRange. The ranges cost
- * eight bytes a value (and a key) beside the list. */
+ * eight bytes a value (and a key) beside the list. The list holds its own
+ * copy of every string and keeps no reference to data, which the caller may
+ * release (or change the text it was made from) as soon as this returns. */
 KS_API KsPropertyListRef KsPropertyListCreateFromXMLDataWithRanges(KsAllocatorRef alloc, KsDataRef data,
                                                                    uint32_t options, KsStringRef *error);
 

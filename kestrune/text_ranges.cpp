@@ -9,7 +9,9 @@ void TextRanges::addRun(const Node *items, const TextRange *ranges, size_t count
 {
     if (count == 0)
         return;
-    runs_.push_back({items, count, ranges_.size()});
+    // A container holds at most UINT32_MAX children, and a text of at most
+    // 2 GiB has fewer elements than that.
+    runs_.push_back({items, uint32_t(count), uint32_t(ranges_.size())});
     ranges_.insert(ranges_.end(), ranges, ranges + count);
 }
 

@@ -33,10 +33,11 @@ public:
     bool find(const Node *node, TextRange &out) const;
 
 private:
+    // A run per container: a large list has hundreds of thousands.
     struct Run {
         const Node *items;
-        size_t count;
-        size_t first;  // index of its first range in ranges_
+        uint32_t count;
+        uint32_t first;  // index of its first range in ranges_
     };
     std::vector<Run> runs_;
     std::vector<TextRange> ranges_;

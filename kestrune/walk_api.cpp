@@ -68,13 +68,10 @@ KsPropertyListRef KsPropertyListCreateFromXMLDataWithRanges(KsAllocatorRef, KsDa
     }
     auto *d = static_cast<DataObject *>(data);
     try {
-        // As KsPropertyListCreateFromXMLData: the list may point into the
-        // data's bytes, so it keeps the data alive.
+        // Unlike KsPropertyListCreateFromXMLData, the list copies its strings
+        // and keeps nothing of the data: the caller's text is an editor's,
+        // and a second copy of all of it would outweigh the strings.
         auto doc = std::make_shared<Document>();
-        retain(d);
-        doc->keep(std::shared_ptr<const void>(d, [](const void *p) {
-            release(const_cast<KsObject *>(static_cast<const KsObject *>(p)));
-        }));
         auto ranges = std::make_unique<TextRanges>();
         std::string message;
         if (!readXml(std::string_view(d->bytes.data(), d->bytes.size()), *doc, message, ranges.get())) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "base64.h"
@@ -17,6 +18,10 @@ namespace {
 
 constexpr size_t kMaxDepth = 512;
 constexpr size_t kMaxCount = UINT32_MAX;
+// Keys a list that owns its strings keeps once: the short ones, up to this
+// many different keys, so the table stays small whatever the list.
+constexpr size_t kSharedKeyMax = 64;
+constexpr size_t kSharedKeys = 4096;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -459,9 +464,25 @@ private:
     {
         if (s.size() > kMaxCount)
             fail(at, "string too long");
-        // Text that needed no decoding stays in the input, which the document keeps.
-        const char *bytes = s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
+        // Text that needed no decoding stays in the input, which the document
+        // keeps; a list read with ranges owns all of its strings.
+        const char *bytes = ranges_ != nullptr || s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
         return Node::bytesOf(Type::String, bytes, uint32_t(s.size()));
+    }
+
+    // A key: a string, but in a list that owns its strings each short key
+    // is kept once, for keys repeat from record to record.
+    Node keyNode(std::string_view s, const char *at)
+    {
+        if (ranges_ == nullptr || s.size() > kSharedKeyMax)
+            return stringNode(s, at);
+        auto known = sharedKeys_.find(s);
+        if (known != sharedKeys_.end())
+            return Node::bytesOf(Type::String, known->data(), uint32_t(s.size()));
+        Node key = stringNode(s, at);
+        if (sharedKeys_.size() < kSharedKeys)
+            sharedKeys_.insert(key.text());
+        return key;
     }
 
     Node integerNode(std::string_view raw, const char *at)
@@ -724,7 +745,7 @@ private:
                     fail(t.at, "expected <key> in <dict>, found <" + std::string(t.name) + ">");
                 keyAt_.push_back(t.at);
                 escaped_ = 0;
-                values_.push_back(stringNode(t.empty ? std::string_view() : content(t.name), t.at));
+                values_.push_back(keyNode(t.empty ? std::string_view() : content(t.name), t.at));
                 recordRange(t.at);
                 count(keyTextSize(escaped_), t.at);
                 continue;
@@ -799,6 +820,7 @@ private:
     TextRanges *const ranges_;
     std::vector<TextRange> placed_;  // beside values_, when ranges_ is set
     const bool build_;               // false: every check, no tree kept
+    std::unordered_set<std::string_view> sharedKeys_;  // in doc_, when ranges_ is set
     const char *errorAt_ = nullptr;
     std::string error_;
 };

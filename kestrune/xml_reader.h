@@ -13,7 +13,9 @@ namespace kestrune {
 // keeps text alive for as long as doc (Document::keep). On failure returns
 // false with a message naming the line, the column and the fault. Throws
 // std::bad_alloc. With ranges, the place of every value in text is recorded
-// there as well (for a view that edits the text element by element).
+// there as well (for a view that edits the text element by element), and
+// every string is copied into doc: such a text is an editor's, which
+// changes, and a copy of all of it would cost more than its strings.
 bool readXml(std::string_view text, Document &doc, std::string &error, TextRanges *ranges = nullptr);
 
 // Whether readXml would read text, with the same message when not, keeping

@@ -174,6 +174,10 @@ QString CPlistTreeModel::ValueText(KsNodeRef node)
         return isUnsigned ? QString::number(quint64(i)) : QString::number(i);
     case KS_TYPE_REAL: {
         g_ks.KsNodeGetDouble(node, &d);
+        // Qt writes negative zero as "0": the row would show another value
+        // than the list holds, and an edit that keeps the text would change it.
+        if (d == 0 && std::signbit(d))
+            return QStringLiteral("-0");
         return QString::number(d, 'g', 17);
     }
     case KS_TYPE_DATE: {

@@ -1,6 +1,7 @@
 #include "StructureView.h"
 
 #include "Document.h"
+#include "FrameWnd.h"
 #include "KeyValueFilter.h"
 #include "KestruneRef.h"
 #include "PlistTreeModel.h"
@@ -18,6 +19,10 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 IMPLEMENT_DYNCREATE(CStructureView)
 
@@ -50,6 +55,17 @@ long OffsetOf(std::string_view text, long line, long column)
             ++at;
     }
     return long(at);
+}
+
+// Reading a large list grows and drops many blocks of the allocator's heap
+// between the blocks the list keeps, and an earlier list leaves more holes:
+// without this the pages of those holes stay with the process, as large as
+// the list itself.
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -170,6 +186,7 @@ void CStructureView::Refresh()
             error = KsErrorText(messageRef.get());
     }
     m_pModel->SetList(std::move(list));
+    ReturnFreedMemory();
     if (!m_pModel->HasList()) {
         const QString reason = error.value_or(QString());
         QString label = LoadResString(IDS_TREE_INVALID).arg(reason.toHtmlEscaped());
@@ -250,6 +267,17 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
         if (m_pModel->PathOf(current) != m_pathOnActivate && m_pModel->RangeOf(current, start, end))
             editor->MoveCaret(start);
     }
+}
+
+void CStructureView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    // A list opened while this page is in front would otherwise go on
+    // showing the tree of the one before; once the XML view holds the new
+    // text (it is updated in the same round), the tree is built from it.
+    CFrameWnd *frame = GetParentFrame();
+    if (frame && frame->GetActiveView() == this)
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 bool CStructureView::replaceText(int32_t start, int32_t end, const std::string &text)

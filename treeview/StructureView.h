@@ -48,6 +48,7 @@ public:
     bool IsShowingError() const;
 
     void OnActivateView(bool activate, CView *activateView, CView *deactiveView) override;
+    void OnInitialUpdate() override;
 
 protected:
     int OnCreate(CCreateContext *context) override;

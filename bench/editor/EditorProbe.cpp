@@ -27,7 +27,7 @@ bool countsAsWork(QEvent::Type type)
 
 } // namespace
 
-CEditorProbe::CEditorProbe(QsciScintillaBase *editor) : m_pEditor(editor)
+CEditorProbe::CEditorProbe(QsciScintillaBase *editor) : m_pEditor(editor), m_pWatched(editor->viewport())
 {
     QApplication::instance()->installEventFilter(this);
 }
@@ -41,7 +41,7 @@ bool CEditorProbe::eventFilter(QObject *watched, QEvent *event)
 {
     if (countsAsWork(event->type()))
         ++m_nEvents;
-    if (event->type() == QEvent::Paint && watched == m_pEditor->viewport())
+    if (event->type() == QEvent::Paint && watched == m_pWatched)
         ++m_nPaints;
     return false;
 }
@@ -57,8 +57,13 @@ double CEditorProbe::Time(const std::function<void()> &action)
     // A platform without a screen may hold the update back; the user would
     // see the paint, so it is part of the time.
     if (m_nPaints == paintsBefore)
-        m_pEditor->viewport()->repaint();
+        m_pWatched->repaint();
     return timer.nsecsElapsed() / 1e9;
+}
+
+void CEditorProbe::WatchPaintsOf(QWidget *viewport)
+{
+    m_pWatched = viewport ? viewport : m_pEditor->viewport();
 }
 
 void CEditorProbe::Settle()
@@ -87,7 +92,11 @@ double CEditorProbe::Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 double CEditorProbe::DragScrollBar(double fraction)
 {
-    QScrollBar *bar = m_pEditor->verticalScrollBar();
+    return DragScrollBar(m_pEditor->verticalScrollBar(), fraction);
+}
+
+double CEditorProbe::DragScrollBar(QScrollBar *bar, double fraction)
+{
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.subControls = QStyle::SC_All;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+class QScrollBar;
 class QsciScintillaBase;
 
 class CEditorProbe : public QObject {
@@ -19,6 +20,9 @@ public:
     // Seconds from the start of action until the events it caused have been
     // handled and the viewport has painted the result.
     double Time(const std::function<void()> &action);
+    // From now on the paints that end a time are those of viewport (another
+    // page's view, such as the structure view's tree); null: the editor's.
+    void WatchPaintsOf(QWidget *viewport);
     // The same wait without a clock: leaves nothing pending before the next
     // timed action.
     void Settle();
@@ -29,6 +33,8 @@ public:
     // Drags the vertical scroll bar's slider with the mouse until its middle
     // sits at fraction of the groove (1 is the end).
     double DragScrollBar(double fraction);
+    // The same with another scroll bar, such as the tree's.
+    double DragScrollBar(QScrollBar *bar, double fraction);
 
     // Untimed helpers for setting up a measurement.
     void MoveCaret(long position);
@@ -53,6 +59,7 @@ private:
     QWidget *KeyTarget() const;
 
     QsciScintillaBase *m_pEditor;
+    QWidget *m_pWatched;
     int m_nPaints = 0;
     int m_nEvents = 0;
     int m_nOverruns = 0;

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -47,6 +49,13 @@ void CProgramSession::PrepareEnvironment(const QTemporaryDir &home)
 {
     setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    // The one-instance socket lives in the runtime folder: a folder of its
+    // own keeps a program started elsewhere (a test, the user's) from
+    // taking this run's open over.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own objects as main() starts them (application, frame,
 // document, XML view and its editor), on the offscreen platform, with
-// settings in a folder of their own and a prompt that answers the open
+// settings and the one-instance socket in folders of their own and a prompt that answers the open
 // dialog and ends the run on any message: nothing waits for a user.
 #include "QuorvelApp.h"
 

@@ -154,15 +154,30 @@ void PrintCheck(const std::string &name, const std::string &text)
     std::fflush(stdout);
 }
 
-double PeakMemoryMB()
+namespace {
+
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:"), in MB.
+double statusMB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0.0;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0 / 1e6;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() * 1024.0 / 1e6;
     return 0.0;
+}
+
+} // namespace
+
+double PeakMemoryMB()
+{
+    return statusMB("VmHWM:");
+}
+
+double ResidentMemoryMB()
+{
+    return statusMB("VmRSS:");
 }
 
 void PrintOpen(const CEditorProbe &probe, double seconds)

@@ -41,6 +41,8 @@ void PrintCheck(const std::string &name, const std::string &text);
 
 // The peak resident size of this process so far (VmHWM), in MB.
 double PeakMemoryMB();
+// The resident size of this process now (VmRSS), in MB.
+double ResidentMemoryMB();
 
 // What every peer prints right after its open: the time, the peak memory,
 // the size of the text and of the editor's window.

@@ -206,6 +206,26 @@ TEST(Walk, RefusesWhatItCannotAnswer)
     EXPECT_NE(bad.error.find("line 1"), std::string::npos) << bad.error;
 }
 
+TEST(Walk, AListReadWithRangesOutlivesItsData)
+{
+    // Keys and strings that need no decoding: a reader could point them into
+    // the text. The caller's text is an editor's, released or changed right
+    // after the reading; blocks of the same sizes, filled with other bytes,
+    // take the place of the released ones.
+    const std::string text = "<plist><dict><key>name</key><string>plain text</string><key>城市</key>"
+                             "<array><string>北京</string><string>a&amp;b</string></array></dict></plist>";
+    Parsed kept = parseXml(text);
+    ASSERT_TRUE(kept.list) << kept.error;
+    Parsed p = parseWithRanges(text);
+    ASSERT_TRUE(p.list) << p.error;
+    std::vector<Owned> others;
+    for (int k = 0; k < 4; ++k) {
+        const std::string filler(text.size(), 'X');
+        others.emplace_back(KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(filler.data()), int32_t(filler.size())));
+    }
+    EXPECT_EQ(dump(KsPropertyListGetRoot(p.list.get())), dump(KsPropertyListGetRoot(kept.list.get())));
+}
+
 std::string rangeText(std::string_view text, KsPropertyListRef list, KsNodeRef node)
 {
     int32_t start = 0, end = 0;
@@ -250,6 +270,24 @@ TEST(Ranges, HoldExactlyTheElementOfEachValue)
         {"CR LF layout", "<plist>\r\n<array>\r\n\t<real>1.5</real>\r\n\t<date>2020-01-02T03:04:05Z</date>\r\n"
                          "</array>\r\n</plist>",
          {1}, "<date>2020-01-02T03:04:05Z</date>", -1, ""},
+        // A string's own range, entities and all, and a key's: a key holds
+        // entities, comments and CDATA as a string does.
+        {"entities in the string itself", "<plist><array><string>中&lt;&#x1F600;&amp;</string><true/></array></plist>",
+         {0}, "<string>中&lt;&#x1F600;&amp;</string>", -1, ""},
+        {"entities and a comment in a key", "<plist><dict><key>a&amp;<!-- c -->b</key><integer>1</integer></dict></plist>",
+         {0}, "<integer>1</integer>", 0, "<key>a&amp;<!-- c -->b</key>"},
+        {"CDATA in a Chinese key", "<plist><dict><key>x</key><true/><key><![CDATA[<键>]]></key><false/></dict></plist>",
+         {1}, "<false/>", 1, "<key><![CDATA[<键>]]></key>"},
+        // A container's range holds the comments and instructions inside it.
+        {"container holding comments", "<plist><dict><key>a</key><array><!-- x --><true/><?pi y?>\n<!-- z --></array>"
+                                       "</dict></plist>",
+         {0}, "<array><!-- x --><true/><?pi y?>\n<!-- z --></array>", 0, "<key>a</key>"},
+        {"empty elements", "<plist><dict><key>e</key><string/><key>d</key><dict></dict></dict></plist>",
+         {1}, "<dict></dict>", 1, "<key>d</key>"},
+        {"declaration, DOCTYPE and comment before the top value",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//x//DTD PLIST 1.0//EN\" "
+         "\"http://example.invalid/PropertyList-1.0.dtd\">\n<!-- top -->\n<plist version=\"1.0\"><array/></plist>\n",
+         {}, "<array/>", -1, ""},
     };
     for (const Case &c : cases) {
         Parsed p = parseWithRanges(c.text);
