@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <QDateTime>
+#include <QMimeData>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -25,9 +26,17 @@ QString utf8(const char *p, int32_t n)
 
 }  // namespace
 
-CPlistTreeModel::CPlistTreeModel(Replace replace, Refuse refuse, QObject *parent)
-    : QAbstractItemModel(parent), m_replace(std::move(replace)), m_refuse(std::move(refuse))
+// Joins a dragged row's path; no key holds it.
+const QChar kPathSeparator(0x1F);
+
+CPlistTreeModel::CPlistTreeModel(Apply apply, Text text, QObject *parent)
+    : QAbstractItemModel(parent), m_apply(std::move(apply)), m_text(std::move(text))
 {
+}
+
+QString CPlistTreeModel::RowMimeType()
+{
+    return QStringLiteral("application/x-quorvel-tree-row");
 }
 
 CPlistTreeModel::~CPlistTreeModel() = default;
@@ -67,6 +76,19 @@ CPlistTreeModel::Item *CPlistTreeModel::child(Item *parent, int row) const
 KsNodeRef CPlistTreeModel::NodeOf(const QModelIndex &index) const
 {
     return index.isValid() ? itemOf(index)->node : nullptr;
+}
+
+CTreePlace CPlistTreeModel::PlaceOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const Item *item = itemOf(index);
+    return {item->parent == &m_top ? nullptr : item->parent->node, item->row, item->node, PathOf(index)};
+}
+
+CTreeEdits CPlistTreeModel::Edits() const
+{
+    return CTreeEdits(m_list.get(), m_text());
 }
 
 bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
@@ -233,9 +255,31 @@ int CPlistTreeModel::columnCount(const QModelIndex &) const
 
 QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
     const Item *item = itemOf(index);
+    if (role == TypeRole)
+        return g_ks.KsNodeGetType(item->node);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+        return {};
+    if (role == Qt::EditRole && index.column() == ValueColumn) {
+        // The editors take the value itself, not its shown text.
+        int32_t n = 0;
+        double d = 0;
+        switch (g_ks.KsNodeGetType(item->node)) {
+        case KS_TYPE_BOOLEAN:
+            return bool(g_ks.KsNodeGetBoolean(item->node));
+        case KS_TYPE_DATE:
+            g_ks.KsNodeGetDouble(item->node, &d);
+            return QDateTime::fromSecsSinceEpoch(kEpoch2001 + qint64(std::floor(d)), QTimeZone::utc());
+        case KS_TYPE_DATA: {
+            const uint8_t *p = g_ks.KsNodeGetBytes(item->node, &n);
+            return QByteArray(reinterpret_cast<const char *>(p), n);
+        }
+        default:
+            break;
+        }
+    }
     switch (index.column()) {
     case KeyColumn:
         return keyOf(item);
@@ -266,9 +310,13 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Item *item = itemOf(index);
     const int32_t type = g_ks.KsNodeGetType(item->node);
-    if (index.column() == ValueColumn &&
-        (type == KS_TYPE_STRING || type == KS_TYPE_INTEGER || type == KS_TYPE_REAL || type == KS_TYPE_BOOLEAN))
+    if (index.column() == ValueColumn && type >= KS_TYPE_STRING && type <= KS_TYPE_DATA)
         f |= Qt::ItemIsEditable;
+    // Every row but the top value can be dragged; containers take drops.
+    if (item->parent != &m_top)
+        f |= Qt::ItemIsDragEnabled;
+    if (type == KS_TYPE_ARRAY || type == KS_TYPE_DICTIONARY)
+        f |= Qt::ItemIsDropEnabled;
     if (index.column() == KeyColumn && item->parent != &m_top &&
         g_ks.KsNodeGetType(item->parent->node) == KS_TYPE_DICTIONARY)
         f |= Qt::ItemIsEditable;
@@ -294,6 +342,7 @@ bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
         return false;
     const QString typed = value.toString();
     std::optional<std::string> element;
+    CTreeChange change;
     switch (g_ks.KsNodeGetType(item->node)) {
     case KS_TYPE_STRING:
         element = StringElement(typed);
@@ -301,12 +350,12 @@ bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
     case KS_TYPE_INTEGER:
         element = IntegerElement(typed);
         if (!element)
-            m_refuse(IDS_TREE_BAD_INTEGER, typed);
+            change = {{}, {}, IDS_TREE_BAD_INTEGER, {typed}};
         break;
     case KS_TYPE_REAL:
         element = RealElement(typed);
         if (!element)
-            m_refuse(IDS_TREE_BAD_REAL, typed);
+            change = {{}, {}, IDS_TREE_BAD_REAL, {typed}};
         break;
     case KS_TYPE_BOOLEAN: {
         const bool on = value.typeId() == QMetaType::Bool ? value.toBool()
@@ -314,11 +363,30 @@ bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
         element = BooleanElement(on);
         break;
     }
-    default:
-        m_refuse(IDS_TREE_NOT_EDITABLE, QString());
+    case KS_TYPE_DATE: {
+        const std::optional<QDateTime> when =
+            value.typeId() == QMetaType::QDateTime ? std::optional<QDateTime>(value.toDateTime()) : ParseDate(typed);
+        if (when)
+            element = DateElement(*when);
+        if (!element)
+            change = {{}, {}, IDS_TREE_BAD_DATE, {typed}};
         break;
     }
-    return element && m_replace(start, end, *element);
+    case KS_TYPE_DATA:
+        if (value.typeId() == QMetaType::QByteArray)
+            element = DataElement(value.toByteArray());
+        else
+            change = {{}, {}, IDS_TREE_NOT_EDITABLE, {}};
+        break;
+    default:
+        change = {{}, {}, IDS_TREE_NOT_EDITABLE, {}};
+        break;
+    }
+    if (element) {
+        change.edits.push_back({start, end, *element});
+        change.select = PathOf(createIndex(item->row, 0, item));
+    }
+    return m_apply(change);
 }
 
 bool CPlistTreeModel::renameKey(Item *item, const QString &key)
@@ -330,12 +398,64 @@ bool CPlistTreeModel::renameKey(Item *item, const QString &key)
         const char *p = g_ks.KsNodeGetKey(dict, r, &len);
         if (QByteArrayView(p, len) == QByteArrayView(wanted)) {
             if (r != item->row)
-                m_refuse(IDS_TREE_DUPLICATE_KEY, key);
+                return m_apply({{}, {}, IDS_TREE_DUPLICATE_KEY, {key}});
             return false;  // the same key: nothing to change
         }
     }
     int32_t start = 0, end = 0;
     if (!g_ks.KsPropertyListGetKeyRange(m_list.get(), dict, item->row, &start, &end))
         return false;
-    return m_replace(start, end, KeyElement(key));
+    QStringList path = PathOf(createIndex(item->row, 0, item));
+    path.last() = key;
+    return m_apply({{{start, end, KeyElement(key)}}, path, 0, {}});
+}
+
+Qt::DropActions CPlistTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList CPlistTreeModel::mimeTypes() const
+{
+    return {RowMimeType()};
+}
+
+QMimeData *CPlistTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    // One row moves at a time: the first one dragged.
+    const auto at = std::find_if(indexes.begin(), indexes.end(), [](const QModelIndex &i) { return i.isValid(); });
+    if (at == indexes.end())
+        return nullptr;
+    const QModelIndex row = at->siblingAtColumn(KeyColumn);
+    auto *data = new QMimeData;
+    data->setData(RowMimeType(), PathOf(row).join(kPathSeparator).toUtf8());
+    data->setText(QString::fromUtf8(Edits().CopyText(PlaceOf(row))));
+    return data;
+}
+
+QModelIndex CPlistTreeModel::draggedRow(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(RowMimeType()))
+        return {};
+    const QStringList path = QString::fromUtf8(data->data(RowMimeType())).split(kPathSeparator);
+    return const_cast<CPlistTreeModel *>(this)->IndexOfPath(path);
+}
+
+bool CPlistTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
+                                      const QModelIndex &parent) const
+{
+    const QModelIndex row = draggedRow(data);
+    return action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
+           (flags(parent) & Qt::ItemIsDropEnabled);
+}
+
+bool CPlistTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const QModelIndex target = parent.siblingAtColumn(KeyColumn);
+    // Dropped on a container rather than between its rows: at its end.
+    const int32_t at = row < 0 ? g_ks.KsNodeGetCount(NodeOf(target)) : row;
+    return m_apply(Edits().Move(PlaceOf(draggedRow(data)), PlaceOf(target), at));
 }
