@@ -117,6 +117,13 @@ bool CStructureView::eventFilter(QObject *watched, QEvent *event)
             editCurrent();
             return true;
         }
+        // The editor takes Ctrl+Y as its redo, with no shortcut of the
+        // window's; in the tree it is the same redo of the same history.
+        if (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier) {
+            if (CFrameWnd *frame = GetParentFrame())
+                frame->SendCommand(ID_EDIT_REDO);
+            return true;
+        }
     }
     return CView::eventFilter(watched, event);
 }
