@@ -260,7 +260,7 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
     const Item *item = itemOf(index);
     if (role == TypeRole)
         return g_ks.KsNodeGetType(item->node);
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != TextRole)
         return {};
     if (role == Qt::EditRole && index.column() == ValueColumn) {
         // The editors take the value itself, not its shown text.

@@ -29,6 +29,8 @@ public:
 
     // The node's type (KS_TYPE_*) under this role, for the editors.
     static constexpr int TypeRole = Qt::UserRole + 1;
+    // The whole value as text (a string's every line), for the filter.
+    static constexpr int TextRole = Qt::UserRole + 2;
     // The format of a dragged row: its path, its parts separated by U+001F.
     static QString RowMimeType();
 
