@@ -227,6 +227,9 @@ void CStructureView::Refresh()
     }
     if (!m_pTree->isExpanded(viewIndex(m_pModel->index(0, 0))))
         m_pTree->expand(viewIndex(m_pModel->index(0, 0)));
+    // While filtering, every match stays in view, as when the filter was typed.
+    if (m_pTree->model() == m_pProxy.get())
+        m_pTree->expandAll();
     const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
     if (again.isValid()) {
         for (QModelIndex p = again.parent(); p.isValid(); p = p.parent())
@@ -334,10 +337,15 @@ void CStructureView::FollowCaret()
 
 void CStructureView::refuse(unsigned id, const QStringList &arguments)
 {
-    QString text = LoadResString(id);
-    for (const QString &argument : arguments)
-        text = text.arg(argument);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    // All at once, so a "%2" in what the user typed stays as typed.
+    const QString text = LoadResString(id);
+    const QString arg1 = arguments.value(0), arg2 = arguments.value(1), arg3 = arguments.value(2);
+    switch (arguments.size()) {
+    case 0: AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); break;
+    case 1: AfxMessageBox(text.arg(arg1), MB_OK | MB_ICONEXCLAMATION); break;
+    case 2: AfxMessageBox(text.arg(arg1, arg2), MB_OK | MB_ICONEXCLAMATION); break;
+    default: AfxMessageBox(text.arg(arg1, arg2, arg3), MB_OK | MB_ICONEXCLAMATION); break;
+    }
 }
 
 void CStructureView::applyFilter(const QString &text)

@@ -80,6 +80,12 @@ CSnippet ReadSnippet(const QByteArray &xml)
 
 }  // namespace
 
+QString Abbreviated(const QString &text)
+{
+    constexpr qsizetype kShown = 60;
+    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
 CTreeEdits::CTreeEdits(KsPropertyListRef list, std::string_view text) : m_list(list), m_text(text) {}
 
 CTreeChange CTreeEdits::refused(unsigned id, QStringList arguments)
@@ -134,7 +140,7 @@ QString CTreeEdits::UniqueKey(KsNodeRef dict, const QString &base) const
     }
     QString key = base;
     for (int k = 2; keys.count(key.toStdString()) != 0; ++k)
-        key = LoadResString(IDS_TREE_NUMBERED_KEY).arg(base).arg(k);
+        key = LoadResString(IDS_TREE_NUMBERED_KEY).arg(base, QString::number(k));
     return key;
 }
 
@@ -340,9 +346,7 @@ CTreeChange CTreeEdits::ChangeType(const CTreePlace &place, int32_t type) const
         return {};
     const std::optional<std::string> element = ConvertedElement(place.node, type);
     if (!element) {
-        QString shown = QString::fromUtf8(elementText(place.node));
-        if (shown.size() > 60)
-            shown = shown.left(60) + QStringLiteral("…");
+        const QString shown = Abbreviated(QString::fromUtf8(elementText(place.node)));
         return refused(IDS_TREE_CANNOT_CONVERT, {LoadResString(IDS_TREE_TYPE_STRING + unsigned(from - KS_TYPE_STRING)),
                                                  shown,
                                                  LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING))});

@@ -38,6 +38,9 @@ struct CTreeChange {
     QStringList arguments;
 };
 
+// A value's text short enough for a message.
+QString Abbreviated(const QString &text);
+
 class CTreeEdits {
 public:
     // list was read with ranges from text, which must still be the text.

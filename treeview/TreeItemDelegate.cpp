@@ -3,6 +3,7 @@
 #include "ElementText.h"
 #include "KestruneRef.h"
 #include "PlistTreeModel.h"
+#include "TreeEdits.h"
 #include "ResourceManager.h"
 #include "resource.h"
 
@@ -126,7 +127,7 @@ void CDataEditor::showSize()
 {
     const std::optional<QByteArray> bytes = Bytes();
     m_pSize->setText(bytes ? LoadResString(IDS_TREE_BYTES).arg(bytes->size())
-                           : LoadResString(m_bBase64 ? IDS_TREE_BAD_BASE64 : IDS_TREE_BAD_HEX).arg(QString()));
+                           : LoadResString(IDS_TREE_NOT_DATA));
 }
 
 CTreeItemDelegate::CTreeItemDelegate(std::function<void(unsigned, const QString &)> refuse, QObject *parent)
@@ -202,7 +203,7 @@ void CTreeItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     } else if (auto *data = qobject_cast<CDataEditor *>(editor)) {
         const std::optional<QByteArray> bytes = data->Bytes();
         if (!bytes) {
-            m_refuse(data->IsBase64() ? IDS_TREE_BAD_BASE64 : IDS_TREE_BAD_HEX, data->Text()->toPlainText());
+            m_refuse(data->IsBase64() ? IDS_TREE_BAD_BASE64 : IDS_TREE_BAD_HEX, Abbreviated(data->Text()->toPlainText()));
             return;
         }
         model->setData(index, *bytes, Qt::EditRole);
