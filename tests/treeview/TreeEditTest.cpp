@@ -73,11 +73,13 @@ public:
         const QString path = dir.filePath(QStringLiteral("list.plist"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kList);
+        f.write(Initial());
         f.close();
         Start({path});
         ShowTree();
     }
+    // The list the test opens.
+    virtual QByteArray Initial() const { return kList; }
     CStructureView *View() const { return Container()->GetStructureView(); }
     CPlistTreeModel *Model() const { return View()->Model(); }
     QTreeView *TreeWidget() const { return View()->Tree(); }
@@ -530,3 +532,65 @@ TEST_F(TreeEditTest, AFindFromTheTreePageSearchesTheTextAndTheTreeFollows)
     EXPECT_EQ(Selected(), P({"名字"}));
     EXPECT_EQ(Container()->m_wndTabControl.GetSelectedIndex(), 1);
 }
+
+namespace {
+
+// Lists laid out otherwise: what an edit adds copies their line breaks and
+// indentation, or their lack of them.
+const char kCrlfTabs[] = "<plist version=\"1.0\">\r\n<dict>\r\n\t<key>a</key>\r\n\t<array/>\r\n\t<key>b</key>\r\n"
+                         "\t<integer>1</integer>\r\n</dict>\r\n</plist>\r\n";
+const char kOneLine[] = "<plist version=\"1.0\"><dict><key>a</key><integer>1</integer><key>b</key><true/></dict></plist>";
+
+class TreeLayoutTest : public TreeEditTest, public ::testing::WithParamInterface<const char *> {
+public:
+    QByteArray Initial() const override { return GetParam(); }
+};
+
+}  // namespace
+
+TEST_P(TreeLayoutTest, EditsFollowTheLayoutAroundThem)
+{
+    struct Case {
+        const char *name;
+        QStringList path;
+        unsigned command;
+        std::vector<std::pair<QByteArray, QByteArray>> crlf, oneLine;
+    };
+    const std::vector<Case> cases = {
+        {"add a child to an empty array", P({"a"}), ID_TREE_ADD_CHILD,
+         {{"<array/>", "<array>\r\n\t\t<string></string>\r\n\t</array>"}},
+         {}},
+        {"add a sibling", P({"a"}), ID_TREE_ADD_SIBLING,
+         {{"\t<array/>\r\n", "\t<array/>\r\n\t<key>新键</key>\r\n\t<string></string>\r\n"}},
+         {{"<integer>1</integer>", "<integer>1</integer><key>新键</key><string></string>"}}},
+        {"delete", P({"a"}), ID_EDIT_CLEAR,
+         {{"\t<key>a</key>\r\n\t<array/>\r\n", ""}},
+         {{"<key>a</key><integer>1</integer>", ""}}},
+        {"move up", P({"b"}), ID_TREE_MOVE_UP,
+         {{"\t<key>b</key>\r\n\t<integer>1</integer>\r\n", ""},
+          {"\t<key>a</key>", "\t<key>b</key>\r\n\t<integer>1</integer>\r\n\t<key>a</key>"}},
+         {{"<key>a</key><integer>1</integer><key>b</key><true/>", "<key>b</key><true/><key>a</key><integer>1</integer>"}}},
+    };
+    const QByteArray before = Initial();
+    const bool crlf = before.contains('\r');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto &changes = crlf ? c.crlf : c.oneLine;
+        if (changes.empty())
+            continue;  // a one-line list has no empty container
+        Select(c.path);
+        Command(c.command);
+        QByteArray expected = before;
+        for (const auto &[from, to] : changes) {
+            const qsizetype at = expected.indexOf(from);
+            ASSERT_GE(at, 0) << from.toStdString();
+            expected.replace(at, from.size(), to);
+        }
+        EXPECT_EQ(Text().toStdString(), expected.toStdString());
+        EXPECT_FALSE(View()->IsShowingError());
+        Command(ID_EDIT_UNDO);
+        ASSERT_EQ(Text(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TreeLayoutTest, ::testing::Values(kCrlfTabs, kOneLine));
