@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -335,58 +336,61 @@ bool CPlistTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     return false;
 }
 
+namespace {
+
+// The element a value given to an editor stands for, in type; nothing when
+// it is no such value.
+std::optional<std::string> ElementOf(int32_t type, const QVariant &value)
+{
+    const QString typed = value.toString();
+    switch (type) {
+    case KS_TYPE_STRING:
+        return StringElement(typed);
+    case KS_TYPE_INTEGER:
+        return IntegerElement(typed);
+    case KS_TYPE_REAL:
+        return RealElement(typed);
+    case KS_TYPE_BOOLEAN:
+        return BooleanElement(value.typeId() == QMetaType::Bool
+                                  ? value.toBool()
+                                  : typed == LoadResString(IDS_TREE_YES) || typed == QLatin1String("true"));
+    case KS_TYPE_DATE: {
+        const std::optional<QDateTime> when =
+            value.typeId() == QMetaType::QDateTime ? std::optional<QDateTime>(value.toDateTime()) : ParseDate(typed);
+        return when ? DateElement(*when) : std::nullopt;
+    }
+    case KS_TYPE_DATA:
+        if (value.typeId() == QMetaType::QByteArray)
+            return DataElement(value.toByteArray());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
 {
     int32_t start = 0, end = 0;
     if (!g_ks.KsPropertyListGetRange(m_list.get(), item->node, &start, &end))
         return false;
-    const QString typed = value.toString();
-    std::optional<std::string> element;
-    CTreeChange change;
-    switch (g_ks.KsNodeGetType(item->node)) {
-    case KS_TYPE_STRING:
-        element = StringElement(typed);
-        break;
-    case KS_TYPE_INTEGER:
-        element = IntegerElement(typed);
-        if (!element)
-            change = {{}, {}, IDS_TREE_BAD_INTEGER, {typed}};
-        break;
-    case KS_TYPE_REAL:
-        element = RealElement(typed);
-        if (!element)
-            change = {{}, {}, IDS_TREE_BAD_REAL, {typed}};
-        break;
-    case KS_TYPE_BOOLEAN: {
-        const bool on = value.typeId() == QMetaType::Bool ? value.toBool()
-                                                          : typed == LoadResString(IDS_TREE_YES) || typed == QLatin1String("true");
-        element = BooleanElement(on);
-        break;
+    const int32_t type = g_ks.KsNodeGetType(item->node);
+    const std::optional<std::string> element = ElementOf(type, value);
+    if (!element) {
+        static const std::map<int32_t, unsigned> reasons = {
+            {KS_TYPE_INTEGER, IDS_TREE_BAD_INTEGER}, {KS_TYPE_REAL, IDS_TREE_BAD_REAL}, {KS_TYPE_DATE, IDS_TREE_BAD_DATE}};
+        const auto reason = reasons.find(type);
+        if (reason == reasons.end())
+            return m_apply({{}, {}, IDS_TREE_NOT_EDITABLE, {}});
+        return m_apply({{}, {}, reason->second, {Abbreviated(value.toString())}});
     }
-    case KS_TYPE_DATE: {
-        const std::optional<QDateTime> when =
-            value.typeId() == QMetaType::QDateTime ? std::optional<QDateTime>(value.toDateTime()) : ParseDate(typed);
-        if (when)
-            element = DateElement(*when);
-        if (!element)
-            change = {{}, {}, IDS_TREE_BAD_DATE, {typed}};
-        break;
-    }
-    case KS_TYPE_DATA:
-        if (value.typeId() == QMetaType::QByteArray)
-            element = DataElement(value.toByteArray());
-        else
-            change = {{}, {}, IDS_TREE_NOT_EDITABLE, {}};
-        break;
-    default:
-        change = {{}, {}, IDS_TREE_NOT_EDITABLE, {}};
-        break;
-    }
-    if (element) {
-        change.edits.push_back({start, end, *element});
-        change.select = PathOf(createIndex(item->row, 0, item));
-    }
-    return m_apply(change);
+    // An editor closed on the value it opened with changes nothing: the
+    // element stays as it was written, entities and all.
+    const QModelIndex row = createIndex(item->row, ValueColumn, item);
+    if (ElementOf(type, data(row, Qt::EditRole)) == element)
+        return false;
+    return m_apply({{{start, end, *element}}, PathOf(row), 0, {}});
 }
 
 bool CPlistTreeModel::renameKey(Item *item, const QString &key)

@@ -23,6 +23,8 @@ namespace {
 constexpr int kStringRows = 5;
 // The data editor's rows.
 constexpr int kDataRows = 4;
+// What a date editor showed when it opened.
+const char kShownProperty[] = "quorvelShown";
 
 int TypeOf(const QModelIndex &index)
 {
@@ -166,7 +168,10 @@ QWidget *CTreeItemDelegate::createEditor(QWidget *parent, const QStyleOptionView
         auto *edit = new QDateTimeEdit(parent);
         // A list's dates are UTC, written to the second.
         edit->setTimeSpec(Qt::UTC);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        // The earliest the editor can show; an earlier date is left as it is
+        // unless the user picks another one.
+        edit->setMinimumDate(QDate(100, 1, 1));
         edit->setCalendarPopup(true);
         return edit;
     }
@@ -184,8 +189,10 @@ void CTreeItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         text->setPlainText(value.toString());
     else if (auto *box = qobject_cast<QComboBox *>(editor))
         box->setCurrentIndex(value.toBool() ? 0 : 1);
-    else if (auto *date = qobject_cast<QDateTimeEdit *>(editor))
+    else if (auto *date = qobject_cast<QDateTimeEdit *>(editor)) {
         date->setDateTime(value.toDateTime().toUTC());
+        date->setProperty(kShownProperty, date->dateTime());
+    }
     else if (auto *data = qobject_cast<CDataEditor *>(editor))
         data->SetBytes(value.toByteArray());
     else
@@ -199,7 +206,10 @@ void CTreeItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
         model->setData(index, box->currentData().toBool(), Qt::EditRole);
     } else if (auto *date = qobject_cast<QDateTimeEdit *>(editor)) {
-        model->setData(index, date->dateTime().toUTC(), Qt::EditRole);
+        // A date the editor cannot show was shown as its nearest; only a
+        // date the user chose replaces it.
+        if (date->dateTime() != date->property(kShownProperty).toDateTime())
+            model->setData(index, date->dateTime().toUTC(), Qt::EditRole);
     } else if (auto *data = qobject_cast<CDataEditor *>(editor)) {
         const std::optional<QByteArray> bytes = data->Bytes();
         if (!bytes) {

@@ -35,7 +35,7 @@ const char kList[] =
     "<dict>\n"
     "    <!-- kept as typed -->\n"
     "    <key>名字</key>\n"
-    "    <string>张三</string>\n"
+    "    <string>张三 &#x26; 李四</string>\n"
     "    <key>count</key>\n"
     "    <integer>12</integer>\n"
     "    <key>when</key>\n"
@@ -311,11 +311,11 @@ TEST_F(TreeEditTest, EachEditIsExactlyItsTextOneUndoStepFromEitherPage)
              t.EditWith(P({"名字"}), [](QWidget *editor) {
                  auto *edit = qobject_cast<QPlainTextEdit *>(editor);
                  ASSERT_TRUE(edit);
-                 EXPECT_EQ(edit->toPlainText(), QStringLiteral("张三"));
+                 EXPECT_EQ(edit->toPlainText(), QStringLiteral("张三 & 李四"));
                  edit->setPlainText(QStringLiteral("第一行\n第二行 & <b>"));
              });
          },
-         {{"<string>张三</string>", "<string>第一行\n第二行 &amp; &lt;b&gt;</string>"}},
+         {{"<string>张三 &#x26; 李四</string>", "<string>第一行\n第二行 &amp; &lt;b&gt;</string>"}},
          P({"名字"})},
         {"a boolean through its 是/否 choice",
          [](TreeEditTest &t) {
@@ -381,7 +381,7 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
          QStringLiteral("键“名字”已存在")},
         {"a string that is no number, to an integer",
          [](TreeEditTest &t) { t.Select(P({"名字"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_INTEGER - 1); },
-         QStringLiteral("字符串“<string>张三</string>”不能转换为整数")},
+         QStringLiteral("字符串“<string>张三 &#x26; 李四</string>”不能转换为整数")},
         {"an array with items, to a dictionary",
          [](TreeEditTest &t) { t.Select(P({"items"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_DICTIONARY - 1); },
          QStringLiteral("不能转换为字典")},
@@ -437,6 +437,25 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
     Command(ID_EDIT_PASTE);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_GT(prompt.messages[0].text.size(), QStringLiteral("粘贴的文本不是属性列表的值：").size());
+}
+
+TEST_F(TreeEditTest, AnEditorClosedOnItsValueLeavesTheTextAsWritten)
+{
+    // Every type's editor, opened and closed without a change: the string
+    // keeps its character reference, the date its layout.
+    for (const char *key : {"名字", "count", "when", "blob", "on"}) {
+        SCOPED_TRACE(key);
+        EditWith(P({key}), [](QWidget *) {});
+        EXPECT_EQ(Text(), QByteArray(kList));
+        EXPECT_FALSE(run->Doc()->IsModified());
+        EXPECT_TRUE(prompt.messages.empty());
+    }
+    EditWith(P({"items", "0"}), [](QWidget *editor) {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        ASSERT_TRUE(line);
+        line->setText(QStringLiteral("1.50"));  // the same real, typed otherwise
+    });
+    EXPECT_EQ(Text(), QByteArray(kList));
 }
 
 TEST_F(TreeEditTest, NewKeysNeverRepeatOneThatIsThere)
