@@ -14,6 +14,7 @@
 #include <QAbstractItemDelegate>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
@@ -613,3 +614,27 @@ TEST_P(TreeLayoutTest, EditsFollowTheLayoutAroundThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TreeLayoutTest, ::testing::Values(kCrlfTabs, kOneLine));
+
+TEST_F(TreeEditTest, ARowDroppedOnAContainerInTheViewMovesIntoIt)
+{
+    // The drop as the view receives it at the end of a drag: on the middle
+    // of the "empty" row, which takes drops.
+    std::unique_ptr<QMimeData> data(Model()->mimeData({At(P({"count"}))}));
+    const QRect target = TreeWidget()->visualRect(At(P({"empty"})));
+    ASSERT_FALSE(target.isEmpty());
+    QDragEnterEvent enter(target.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(TreeWidget()->viewport(), &enter);
+    QDragMoveEvent move(target.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(TreeWidget()->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(target.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(TreeWidget()->viewport(), &drop);
+    Settle();
+    EXPECT_EQ(Text().toStdString(),
+              Expected({{"    <key>count</key>\n    <integer>12</integer>\n", ""},
+                        {"<dict/>\n</dict>", "<dict>\n        <key>count</key>\n        <integer>12</integer>\n    </dict>\n</dict>"}})
+                  .toStdString());
+    EXPECT_EQ(Selected(), P({"empty", "count"}));
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(Text(), QByteArray(kList));
+}
