@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTreeView>
@@ -114,7 +115,14 @@ public:
         QTest::keyClick(TreeWidget(), Qt::Key(key), modifiers);
         Settle();
     }
-    QStringList Selected() { return Model()->PathOf(TreeWidget()->currentIndex()); }
+    // The selected row's path; through the filter when it is in use.
+    QStringList Selected()
+    {
+        QModelIndex at = TreeWidget()->currentIndex();
+        if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(TreeWidget()->model()))
+            at = proxy->mapToSource(at);
+        return Model()->PathOf(at);
+    }
     // The expected text: kList with each from replaced by its to.
     static QByteArray Expected(const std::vector<std::pair<QByteArray, QByteArray>> &changes)
     {
@@ -637,4 +645,26 @@ TEST_F(TreeEditTest, ARowDroppedOnAContainerInTheViewMovesIntoIt)
     EXPECT_EQ(Selected(), P({"empty", "count"}));
     Command(ID_EDIT_UNDO);
     EXPECT_EQ(Text(), QByteArray(kList));
+}
+
+TEST_F(TreeEditTest, EditsWorkOnTheFilteredTree)
+{
+    View()->Filter()->setText(QStringLiteral("1"));
+    Settle();
+    QAbstractItemModel *shown = TreeWidget()->model();
+    ASSERT_NE(shown, static_cast<QAbstractItemModel *>(Model()));
+    // The shown rows are the filter's: the command acts on the row behind.
+    const QModelIndex items = View()->Tree()->model()->match(shown->index(0, 0), Qt::DisplayRole,
+                                                             QStringLiteral("items"), 1, Qt::MatchRecursive)
+                                  .value(0);
+    ASSERT_TRUE(items.isValid());
+    TreeWidget()->setCurrentIndex(shown->index(0, 0, items));
+    Settle();
+    Command(ID_TREE_MOVE_DOWN);
+    EXPECT_EQ(Text().toStdString(), Expected({{"        <real>1.5</real>\n        <string>12</string>\n",
+                                               "        <string>12</string>\n        <real>1.5</real>\n"}})
+                                        .toStdString());
+    EXPECT_EQ(TreeWidget()->model(), shown);
+    EXPECT_EQ(Selected(), P({"items", "1"}));
+    EXPECT_TRUE(TreeWidget()->isExpanded(TreeWidget()->currentIndex().parent()));
 }
