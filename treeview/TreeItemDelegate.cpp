@@ -7,6 +7,7 @@
 #include "ResourceManager.h"
 #include "resource.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -80,6 +81,13 @@ CDataEditor::CDataEditor(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_pText);
     connect(m_pText, &QPlainTextEdit::textChanged, this, [this] { showSize(); });
     connect(m_pBase64, &QCheckBox::toggled, this, [this](bool on) { SetBase64(on); });
+    // The view sees the focus leave only the widget it made, not the text
+    // and check box inside it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+        if (inside(old) && !inside(now))
+            emit editingFinished();
+    });
 }
 
 void CDataEditor::SetBytes(const QByteArray &bytes)
@@ -175,8 +183,15 @@ QWidget *CTreeItemDelegate::createEditor(QWidget *parent, const QStyleOptionView
         edit->setCalendarPopup(true);
         return edit;
     }
-    case KS_TYPE_DATA:
-        return new CDataEditor(parent);
+    case KS_TYPE_DATA: {
+        auto *data = new CDataEditor(parent);
+        auto *self = const_cast<CTreeItemDelegate *>(this);
+        connect(data, &CDataEditor::editingFinished, self, [self, data] {
+            emit self->commitData(data);
+            emit self->closeEditor(data);
+        });
+        return data;
+    }
     default:
         return nullptr;
     }

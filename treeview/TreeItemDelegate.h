@@ -41,6 +41,10 @@ public:
     QPlainTextEdit *Text() const { return m_pText; }
     QLabel *Size() const { return m_pSize; }
 
+signals:
+    // The keyboard went to a widget outside the editor: the user is done.
+    void editingFinished();
+
 private:
     void showSize();
 

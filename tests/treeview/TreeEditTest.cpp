@@ -13,6 +13,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDateTimeEdit>
@@ -667,4 +668,23 @@ TEST_F(TreeEditTest, EditsWorkOnTheFilteredTree)
     EXPECT_EQ(TreeWidget()->model(), shown);
     EXPECT_EQ(Selected(), P({"items", "1"}));
     EXPECT_TRUE(TreeWidget()->isExpanded(TreeWidget()->currentIndex().parent()));
+}
+
+TEST_F(TreeEditTest, TheDataEditorCommitsWhenTheKeyboardLeavesIt)
+{
+    const QModelIndex cell = At(P({"blob"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    TreeWidget()->setCurrentIndex(cell);
+    TreeWidget()->edit(cell);
+    Settle();
+    auto *editor = qobject_cast<CDataEditor *>(TreeWidget()->indexWidget(cell));
+    ASSERT_TRUE(editor);
+    editor->Text()->setFocus();
+    editor->Text()->setPlainText(QStringLiteral("01 02"));
+    // The check box is part of the editor: the edit goes on.
+    editor->findChild<QCheckBox *>()->setFocus();
+    Settle();
+    EXPECT_EQ(Text(), QByteArray(kList));
+    View()->Filter()->setFocus();
+    Settle();
+    EXPECT_EQ(Text().toStdString(), Expected({{"<data>AAEC/w==</data>", "<data>AQI=</data>"}}).toStdString());
 }
