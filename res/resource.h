@@ -155,3 +155,29 @@ constexpr unsigned IDS_TREE_BAD_INTEGER = 25040;
 constexpr unsigned IDS_TREE_BAD_REAL = 25041;
 constexpr unsigned IDS_TREE_DUPLICATE_KEY = 25042;
 constexpr unsigned IDS_TREE_NOT_EDITABLE = 25043;
+// The structure view's edits: new keys, what they refuse, the data editor.
+constexpr unsigned IDS_TREE_NEW_KEY = 25044;
+constexpr unsigned IDS_TREE_NUMBERED_KEY = 25045;
+constexpr unsigned IDS_TREE_CANNOT_CONVERT = 25046;
+constexpr unsigned IDS_TREE_BAD_PASTE = 25047;
+constexpr unsigned IDS_TREE_TOP_ONLY = 25048;
+constexpr unsigned IDS_TREE_BAD_HEX = 25049;
+constexpr unsigned IDS_TREE_BAD_BASE64 = 25050;
+constexpr unsigned IDS_TREE_BASE64 = 25051;
+constexpr unsigned IDS_TREE_BAD_DATE = 25052;
+constexpr unsigned IDS_TREE_INTO_ITSELF = 25053;
+constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
+constexpr unsigned IDS_TREE_NOT_DATA = 25055;
+// The structure view's commands, in its context menu and the Edit menu.
+constexpr unsigned ID_TREE_ADD_CHILD = 25060;
+constexpr unsigned ID_TREE_ADD_SIBLING = 25061;
+constexpr unsigned ID_TREE_DUPLICATE = 25062;
+constexpr unsigned ID_TREE_MOVE_UP = 25063;
+constexpr unsigned ID_TREE_MOVE_DOWN = 25064;
+constexpr unsigned ID_TREE_SHOW_IN_XML = 25065;
+constexpr unsigned ID_TREE_EDIT = 25066;
+// Change Type: the runtime's type codes from string to dictionary in order.
+constexpr unsigned ID_TREE_TYPE_FIRST = 25070;
+constexpr unsigned ID_TREE_TYPE_LAST = 25077;
+// The tree's context menu.
+constexpr unsigned IDR_TREE_CONTEXT = 25099;

@@ -1,7 +1,10 @@
 #include "ElementText.h"
 
+#include <QTimeZone>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 std::string XmlEscaped(const QString &text)
@@ -74,10 +77,44 @@ std::optional<std::string> RealElement(const QString &typed)
     auto r = std::from_chars(first, last, v);
     if (first == last || r.ec != std::errc() || r.ptr != last || std::isnan(v))
         return std::nullopt;
-    if (std::isinf(v))
-        return std::string(v > 0 ? "<real>inf</real>" : "<real>-inf</real>");
+    return "<real>" + ShortestReal(v) + "</real>";
+}
+
+std::string ShortestReal(double value)
+{
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
     char buf[64];
-    // The shortest text that reads back as the same double.
-    auto w = std::to_chars(buf, buf + sizeof buf, v);
-    return "<real>" + std::string(buf, w.ptr) + "</real>";
+    auto w = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, w.ptr);
+}
+
+std::optional<std::string> DateElement(const QDateTime &when)
+{
+    const QDateTime utc = when.toUTC();
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    // Always four digits of year, which QDateTime does not pad below 1000.
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second());
+    return "<date>" + std::string(buf) + "</date>";
+}
+
+std::optional<QDateTime> ParseDate(const QString &typed)
+{
+    QDateTime when = QDateTime::fromString(typed.trimmed(), Qt::ISODate);
+    if (!when.isValid())
+        return std::nullopt;
+    // A time without a zone is read as UTC, the only zone a list knows.
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeZone(QTimeZone::utc());
+    return when.toUTC();
+}
+
+std::string DataElement(const QByteArray &bytes)
+{
+    return "<data>" + bytes.toBase64().toStdString() + "</data>";
 }

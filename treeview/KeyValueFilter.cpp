@@ -12,7 +12,7 @@ bool CKeyValueFilter::filterAcceptsRow(int row, const QModelIndex &parent) const
 {
     for (int column : {int(CPlistTreeModel::KeyColumn), int(CPlistTreeModel::ValueColumn)}) {
         const QModelIndex at = sourceModel()->index(row, column, parent);
-        if (sourceModel()->data(at, Qt::EditRole).toString().contains(m_wanted, Qt::CaseInsensitive))
+        if (sourceModel()->data(at, CPlistTreeModel::TextRole).toString().contains(m_wanted, Qt::CaseInsensitive))
             return true;
     }
     return false;

@@ -5,9 +5,11 @@
 #include "resource.h"
 
 #include <QDateTime>
+#include <QMimeData>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -25,9 +27,17 @@ QString utf8(const char *p, int32_t n)
 
 }  // namespace
 
-CPlistTreeModel::CPlistTreeModel(Replace replace, Refuse refuse, QObject *parent)
-    : QAbstractItemModel(parent), m_replace(std::move(replace)), m_refuse(std::move(refuse))
+// Joins a dragged row's path; no key holds it.
+const QChar kPathSeparator(0x1F);
+
+CPlistTreeModel::CPlistTreeModel(Apply apply, Text text, QObject *parent)
+    : QAbstractItemModel(parent), m_apply(std::move(apply)), m_text(std::move(text))
 {
+}
+
+QString CPlistTreeModel::RowMimeType()
+{
+    return QStringLiteral("application/x-quorvel-tree-row");
 }
 
 CPlistTreeModel::~CPlistTreeModel() = default;
@@ -67,6 +77,19 @@ CPlistTreeModel::Item *CPlistTreeModel::child(Item *parent, int row) const
 KsNodeRef CPlistTreeModel::NodeOf(const QModelIndex &index) const
 {
     return index.isValid() ? itemOf(index)->node : nullptr;
+}
+
+CTreePlace CPlistTreeModel::PlaceOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const Item *item = itemOf(index);
+    return {item->parent == &m_top ? nullptr : item->parent->node, item->row, item->node, PathOf(index)};
+}
+
+CTreeEdits CPlistTreeModel::Edits() const
+{
+    return CTreeEdits(m_list.get(), m_text());
 }
 
 bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
@@ -237,9 +260,31 @@ int CPlistTreeModel::columnCount(const QModelIndex &) const
 
 QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
     const Item *item = itemOf(index);
+    if (role == TypeRole)
+        return g_ks.KsNodeGetType(item->node);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != TextRole)
+        return {};
+    if (role == Qt::EditRole && index.column() == ValueColumn) {
+        // The editors take the value itself, not its shown text.
+        int32_t n = 0;
+        double d = 0;
+        switch (g_ks.KsNodeGetType(item->node)) {
+        case KS_TYPE_BOOLEAN:
+            return bool(g_ks.KsNodeGetBoolean(item->node));
+        case KS_TYPE_DATE:
+            g_ks.KsNodeGetDouble(item->node, &d);
+            return QDateTime::fromSecsSinceEpoch(kEpoch2001 + qint64(std::floor(d)), QTimeZone::utc());
+        case KS_TYPE_DATA: {
+            const uint8_t *p = g_ks.KsNodeGetBytes(item->node, &n);
+            return QByteArray(reinterpret_cast<const char *>(p), n);
+        }
+        default:
+            break;
+        }
+    }
     switch (index.column()) {
     case KeyColumn:
         return keyOf(item);
@@ -270,9 +315,13 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Item *item = itemOf(index);
     const int32_t type = g_ks.KsNodeGetType(item->node);
-    if (index.column() == ValueColumn &&
-        (type == KS_TYPE_STRING || type == KS_TYPE_INTEGER || type == KS_TYPE_REAL || type == KS_TYPE_BOOLEAN))
+    if (index.column() == ValueColumn && type >= KS_TYPE_STRING && type <= KS_TYPE_DATA)
         f |= Qt::ItemIsEditable;
+    // Every row but the top value can be dragged; containers take drops.
+    if (item->parent != &m_top)
+        f |= Qt::ItemIsDragEnabled;
+    if (type == KS_TYPE_ARRAY || type == KS_TYPE_DICTIONARY)
+        f |= Qt::ItemIsDropEnabled;
     if (index.column() == KeyColumn && item->parent != &m_top &&
         g_ks.KsNodeGetType(item->parent->node) == KS_TYPE_DICTIONARY)
         f |= Qt::ItemIsEditable;
@@ -291,38 +340,61 @@ bool CPlistTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     return false;
 }
 
+namespace {
+
+// The element a value given to an editor stands for, in type; nothing when
+// it is no such value.
+std::optional<std::string> ElementOf(int32_t type, const QVariant &value)
+{
+    const QString typed = value.toString();
+    switch (type) {
+    case KS_TYPE_STRING:
+        return StringElement(typed);
+    case KS_TYPE_INTEGER:
+        return IntegerElement(typed);
+    case KS_TYPE_REAL:
+        return RealElement(typed);
+    case KS_TYPE_BOOLEAN:
+        return BooleanElement(value.typeId() == QMetaType::Bool
+                                  ? value.toBool()
+                                  : typed == LoadResString(IDS_TREE_YES) || typed == QLatin1String("true"));
+    case KS_TYPE_DATE: {
+        const std::optional<QDateTime> when =
+            value.typeId() == QMetaType::QDateTime ? std::optional<QDateTime>(value.toDateTime()) : ParseDate(typed);
+        return when ? DateElement(*when) : std::nullopt;
+    }
+    case KS_TYPE_DATA:
+        if (value.typeId() == QMetaType::QByteArray)
+            return DataElement(value.toByteArray());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
 {
     int32_t start = 0, end = 0;
     if (!g_ks.KsPropertyListGetRange(m_list.get(), item->node, &start, &end))
         return false;
-    const QString typed = value.toString();
-    std::optional<std::string> element;
-    switch (g_ks.KsNodeGetType(item->node)) {
-    case KS_TYPE_STRING:
-        element = StringElement(typed);
-        break;
-    case KS_TYPE_INTEGER:
-        element = IntegerElement(typed);
-        if (!element)
-            m_refuse(IDS_TREE_BAD_INTEGER, typed);
-        break;
-    case KS_TYPE_REAL:
-        element = RealElement(typed);
-        if (!element)
-            m_refuse(IDS_TREE_BAD_REAL, typed);
-        break;
-    case KS_TYPE_BOOLEAN: {
-        const bool on = value.typeId() == QMetaType::Bool ? value.toBool()
-                                                          : typed == LoadResString(IDS_TREE_YES) || typed == QLatin1String("true");
-        element = BooleanElement(on);
-        break;
+    const int32_t type = g_ks.KsNodeGetType(item->node);
+    const std::optional<std::string> element = ElementOf(type, value);
+    if (!element) {
+        static const std::map<int32_t, unsigned> reasons = {
+            {KS_TYPE_INTEGER, IDS_TREE_BAD_INTEGER}, {KS_TYPE_REAL, IDS_TREE_BAD_REAL}, {KS_TYPE_DATE, IDS_TREE_BAD_DATE}};
+        const auto reason = reasons.find(type);
+        if (reason == reasons.end())
+            return m_apply({{}, {}, IDS_TREE_NOT_EDITABLE, {}});
+        return m_apply({{}, {}, reason->second, {Abbreviated(value.toString())}});
     }
-    default:
-        m_refuse(IDS_TREE_NOT_EDITABLE, QString());
-        break;
-    }
-    return element && m_replace(start, end, *element);
+    // An editor closed on the value it opened with changes nothing: the
+    // element stays as it was written, entities and all.
+    const QModelIndex row = createIndex(item->row, ValueColumn, item);
+    if (ElementOf(type, data(row, Qt::EditRole)) == element)
+        return false;
+    return m_apply({{{start, end, *element}}, PathOf(row), 0, {}});
 }
 
 bool CPlistTreeModel::renameKey(Item *item, const QString &key)
@@ -334,12 +406,64 @@ bool CPlistTreeModel::renameKey(Item *item, const QString &key)
         const char *p = g_ks.KsNodeGetKey(dict, r, &len);
         if (QByteArrayView(p, len) == QByteArrayView(wanted)) {
             if (r != item->row)
-                m_refuse(IDS_TREE_DUPLICATE_KEY, key);
+                return m_apply({{}, {}, IDS_TREE_DUPLICATE_KEY, {key}});
             return false;  // the same key: nothing to change
         }
     }
     int32_t start = 0, end = 0;
     if (!g_ks.KsPropertyListGetKeyRange(m_list.get(), dict, item->row, &start, &end))
         return false;
-    return m_replace(start, end, KeyElement(key));
+    QStringList path = PathOf(createIndex(item->row, 0, item));
+    path.last() = key;
+    return m_apply({{{start, end, KeyElement(key)}}, path, 0, {}});
+}
+
+Qt::DropActions CPlistTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList CPlistTreeModel::mimeTypes() const
+{
+    return {RowMimeType()};
+}
+
+QMimeData *CPlistTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    // One row moves at a time: the first one dragged.
+    const auto at = std::find_if(indexes.begin(), indexes.end(), [](const QModelIndex &i) { return i.isValid(); });
+    if (at == indexes.end())
+        return nullptr;
+    const QModelIndex row = at->siblingAtColumn(KeyColumn);
+    auto *data = new QMimeData;
+    data->setData(RowMimeType(), PathOf(row).join(kPathSeparator).toUtf8());
+    data->setText(QString::fromUtf8(Edits().CopyText(PlaceOf(row))));
+    return data;
+}
+
+QModelIndex CPlistTreeModel::draggedRow(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(RowMimeType()))
+        return {};
+    const QStringList path = QString::fromUtf8(data->data(RowMimeType())).split(kPathSeparator);
+    return const_cast<CPlistTreeModel *>(this)->IndexOfPath(path);
+}
+
+bool CPlistTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
+                                      const QModelIndex &parent) const
+{
+    const QModelIndex row = draggedRow(data);
+    return action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
+           (flags(parent) & Qt::ItemIsDropEnabled);
+}
+
+bool CPlistTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const QModelIndex target = parent.siblingAtColumn(KeyColumn);
+    // Dropped on a container rather than between its rows: at its end.
+    const int32_t at = row < 0 ? g_ks.KsNodeGetCount(NodeOf(target)) : row;
+    return m_apply(Edits().Move(PlaceOf(draggedRow(data)), PlaceOf(target), at));
 }

@@ -2,10 +2,12 @@
 // The list as a tree of rows, built lazily from the runtime's own reading of
 // the text: a row exists only once the view asks for it, so a list of
 // millions of values costs only the rows on the screen and their parents.
-// Columns: key, type, value. Edits never change the model: each becomes one
-// replacement of a range of the text, handed to whoever owns the text, and
-// the model is built anew from the changed text.
+// Columns: key, type, value. Edits never change the model: each becomes
+// replacements of ranges of the text (one undo step), handed to whoever owns
+// the text, and the model is built anew from the changed text. Rows are
+// dragged to another place (a move of the value in the text) as their path.
 #include "KestruneRef.h"
+#include "TreeEdits.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -19,12 +21,20 @@ class CPlistTreeModel : public QAbstractItemModel {
 public:
     enum Column { KeyColumn, TypeColumn, ValueColumn, ColumnCount };
 
-    // Replaces bytes start..end of the text with text; false when refused.
-    using Replace = std::function<bool(int32_t start, int32_t end, const std::string &text)>;
-    // Tells the user why an edit was refused (a resource string id and its argument).
-    using Refuse = std::function<void(unsigned id, const QString &argument)>;
+    // Makes a change in the text: its replacements, or the user told why it
+    // is refused. False when nothing changed.
+    using Apply = std::function<bool(const CTreeChange &change)>;
+    // The text the list was read from, as it is now.
+    using Text = std::function<std::string_view()>;
 
-    CPlistTreeModel(Replace replace, Refuse refuse, QObject *parent = nullptr);
+    // The node's type (KS_TYPE_*) under this role, for the editors.
+    static constexpr int TypeRole = Qt::UserRole + 1;
+    // The whole value as text (a string's every line), for the filter.
+    static constexpr int TextRole = Qt::UserRole + 2;
+    // The format of a dragged row: its path, its parts separated by U+001F.
+    static QString RowMimeType();
+
+    CPlistTreeModel(Apply apply, Text text, QObject *parent = nullptr);
     ~CPlistTreeModel() override;
 
     // Shows list, read with ranges from the text that is now the editor's;
@@ -32,7 +42,12 @@ public:
     void SetList(CKsRef list);
     bool HasList() const { return bool(m_list); }
 
+    KsPropertyListRef List() const { return m_list.get(); }
     KsNodeRef NodeOf(const QModelIndex &index) const;
+    // The row as the structural edits name it.
+    CTreePlace PlaceOf(const QModelIndex &index) const;
+    // The edits on the list and the text it was read from.
+    CTreeEdits Edits() const;
     // The byte range of the row's value element in the text.
     bool RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const;
     // The deepest row whose element holds byte offset; the top row when
@@ -57,6 +72,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
 private:
     struct Item {
         KsNodeRef node = nullptr;
@@ -71,8 +94,10 @@ private:
     bool editValue(Item *item, const QVariant &value);
     bool renameKey(Item *item, const QString &key);
 
-    Replace m_replace;
-    Refuse m_refuse;
+    QModelIndex draggedRow(const QMimeData *data) const;
+
+    Apply m_apply;
+    Text m_text;
     CKsRef m_list;
     mutable Item m_top;  // above the list's top value, which is its one row
 };

@@ -4,16 +4,21 @@
 #include "FrameWnd.h"
 #include "KeyValueFilter.h"
 #include "KestruneRef.h"
+#include "ListText.h"
 #include "PlistTreeModel.h"
+#include "TreeItemDelegate.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "UserPrompt.h"
 #include "resource.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -30,16 +35,6 @@ namespace {
 
 // Joins a row's path into one key of the expanded set; no key holds it.
 const QChar kPathSeparator(0x1F);
-
-// The line and column that the runtime's message names ("line L, column C").
-std::optional<std::pair<long, long>> PlaceIn(const QString &message)
-{
-    static const QRegularExpression place(QStringLiteral("\\bline (\\d+), column (\\d+)"));
-    const QRegularExpressionMatch match = place.match(message);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return std::make_pair(match.captured(1).toLong(), match.captured(2).toLong());
-}
 
 // The byte offset of a 1-based line and column, the column counted in
 // characters as the runtime counts them.
@@ -85,9 +80,11 @@ int CStructureView::OnCreate(CCreateContext *context)
 {
     if (CView::OnCreate(context) == -1)
         return -1;
-    m_pModel = std::make_unique<CPlistTreeModel>(
-        [this](int32_t start, int32_t end, const std::string &text) { return replaceText(start, end, text); },
-        [this](unsigned id, const QString &argument) { refuse(id, argument); });
+    m_pModel = std::make_unique<CPlistTreeModel>([this](const CTreeChange &change) { return Apply(change); },
+                                                 [this] {
+                                                     CScintillaWnd *e = editor();
+                                                     return e ? e->TextInPlace() : std::string_view();
+                                                 });
     m_pProxy = std::make_unique<CKeyValueFilter>();
     m_pProxy->setRecursiveFilteringEnabled(true);
     m_pProxy->setSourceModel(m_pModel.get());
@@ -110,6 +107,22 @@ int CStructureView::OnCreate(CCreateContext *context)
     m_pTree->setUniformRowHeights(true);
     m_pTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
+    m_pTree->setItemDelegate(new CTreeItemDelegate(
+        [this](unsigned id, const QString &argument) { refuse(id, {argument}); }, m_pTree));
+    // Rows move by drag and drop within the tree; the model makes each
+    // move an edit of the text.
+    m_pTree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_pTree->setDefaultDropAction(Qt::MoveAction);
+    m_pTree->setDragEnabled(true);
+    m_pTree->setAcceptDrops(true);
+    m_pTree->setDropIndicatorShown(true);
+    m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = CreateContextMenu(m_pTree);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_pTree->viewport()->mapToGlobal(at));
+    });
+    m_pTree->installEventFilter(this);
     m_pTree->header()->setStretchLastSection(true);
     m_pTree->setColumnWidth(CPlistTreeModel::KeyColumn, 220);
     m_pTree->setColumnWidth(CPlistTreeModel::TypeColumn, 90);
@@ -160,20 +173,40 @@ QModelIndex CStructureView::sourceIndex(const QModelIndex &view) const
     return m_pTree->model() == m_pProxy.get() ? m_pProxy->mapToSource(view) : view;
 }
 
+CScintillaWnd *CStructureView::editor()
+{
+    CScintillaWnd *e = m_editor ? m_editor() : nullptr;
+    if (e && e != m_counted && e->Editor()) {
+        // Every change of the text, typed, undone or made here, passes the
+        // editor's notice of a change; counting them tells whether the tree
+        // still is the text's reading without looking at the text.
+        m_counted = e;
+        ++m_changes;
+        connect(e->Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this] { ++m_changes; });
+    }
+    return e;
+}
+
+bool CStructureView::upToDate()
+{
+    editor();
+    return m_built && m_builtChanges == m_changes;
+}
+
 void CStructureView::Refresh()
 {
-    CScintillaWnd *editor = m_editor ? m_editor() : nullptr;
-    if (!editor || !m_pModel)
+    CScintillaWnd *e = editor();
+    if (!e || !m_pModel)
         return;
-    const std::string_view text = editor->TextInPlace();
-    const size_t hash = std::hash<std::string_view>()(text);
-    if (m_built && hash == m_builtHash && text.size() == m_builtLength)
+    if (upToDate())
         return;
+    const std::string_view text = e->TextInPlace();
     m_built = true;
-    m_builtHash = hash;
-    m_builtLength = text.size();
+    m_builtChanges = m_changes;
 
-    const QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+    QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+    if (!m_selectAfter.isEmpty())
+        selected = std::exchange(m_selectAfter, {});
     CKsRef list;
     std::optional<QString> error;
     if (g_ks.KsPropertyListCreateFromXMLDataWithRanges && text.size() <= size_t(INT32_MAX)) {
@@ -191,9 +224,9 @@ void CStructureView::Refresh()
         const QString reason = error.value_or(QString());
         QString label = LoadResString(IDS_TREE_INVALID).arg(reason.toHtmlEscaped());
         m_errorOffset = -1;
-        if (const auto place = PlaceIn(reason)) {
-            m_errorOffset = OffsetOf(text, place->first, place->second);
-            label += QStringLiteral("<br><br>") + LoadResString(IDS_TREE_GO_TO_ERROR).arg(place->first).arg(place->second);
+        if (const std::optional<CTextPlace> place = ErrorPlace(reason)) {
+            m_errorOffset = OffsetOf(text, place->line, place->column);
+            label += QStringLiteral("<br><br>") + LoadResString(IDS_TREE_GO_TO_ERROR).arg(place->line).arg(place->column);
         }
         m_pError->setText(label);
         m_pStack->setCurrentWidget(m_pError);
@@ -211,9 +244,16 @@ void CStructureView::Refresh()
     }
     if (!m_pTree->isExpanded(viewIndex(m_pModel->index(0, 0))))
         m_pTree->expand(viewIndex(m_pModel->index(0, 0)));
+    // While filtering, every match stays in view, as when the filter was typed.
+    if (m_pTree->model() == m_pProxy.get())
+        m_pTree->expandAll();
     const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
-    if (again.isValid())
+    if (again.isValid()) {
+        for (QModelIndex p = again.parent(); p.isValid(); p = p.parent())
+            m_pTree->expand(p);
         m_pTree->setCurrentIndex(again);
+        m_pTree->scrollTo(again);
+    }
 }
 
 void CStructureView::SelectAtOffset(long offset)
@@ -231,19 +271,19 @@ void CStructureView::SelectAtOffset(long offset)
 
 void CStructureView::ShowInText()
 {
-    CScintillaWnd *editor = m_editor ? m_editor() : nullptr;
+    CScintillaWnd *e = editor();
     int32_t start = 0, end = 0;
-    if (editor && m_pModel->RangeOf(sourceIndex(m_pTree->currentIndex()), start, end))
-        editor->MoveCaret(start);
+    if (e && m_pModel->RangeOf(sourceIndex(m_pTree->currentIndex()), start, end))
+        e->MoveCaret(start);
     if (m_showText)
         m_showText();
 }
 
 void CStructureView::goToError()
 {
-    CScintillaWnd *editor = m_editor ? m_editor() : nullptr;
-    if (editor && m_errorOffset >= 0)
-        editor->MoveCaret(m_errorOffset);
+    CScintillaWnd *e = editor();
+    if (e && m_errorOffset >= 0)
+        e->MoveCaret(m_errorOffset);
     if (m_showText)
         m_showText();
 }
@@ -251,7 +291,7 @@ void CStructureView::goToError()
 void CStructureView::OnActivateView(bool activate, CView *activateView, CView *deactiveView)
 {
     CView::OnActivateView(activate, activateView, deactiveView);
-    CScintillaWnd *editor = m_editor ? m_editor() : nullptr;
+    CScintillaWnd *editor = this->editor();
     if (!editor || !m_pModel)
         return;
     if (activate && activateView == this) {
@@ -272,6 +312,9 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
 void CStructureView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // A new list: the editor may have been handed a new document whole,
+    // which no change notice announces, so the tree is built again.
+    m_built = false;
     // A list opened while this page is in front would otherwise go on
     // showing the tree of the one before; once the XML view holds the new
     // text (it is updated in the same round), the tree is built from it.
@@ -280,32 +323,60 @@ void CStructureView::OnInitialUpdate()
         QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
-bool CStructureView::replaceText(int32_t start, int32_t end, const std::string &text)
+bool CStructureView::Apply(const CTreeChange &change)
 {
-    CScintillaWnd *editor = m_editor ? m_editor() : nullptr;
-    if (!editor)
+    if (change.refusal) {
+        refuse(change.refusal, change.arguments);
+        return false;
+    }
+    CScintillaWnd *e = editor();
+    if (!e || change.edits.empty())
         return false;
     // Ranges of an older text would replace the wrong bytes: the tree is
     // brought up to date instead, and the user edits the row again.
-    const std::string_view now = editor->TextInPlace();
-    if (now.size() != m_builtLength || std::hash<std::string_view>()(now) != m_builtHash) {
+    if (!upToDate()) {
         QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
         return false;
     }
-    editor->ReplaceRange(start, end, text);
-    // The tree is the runtime's reading of the new text; the edit's row
-    // stays selected by its path. The model is reset only once the edit
-    // has returned to the view that asked for it.
+    if (change.edits.size() == 1) {
+        const CTextEdit &only = change.edits.front();
+        e->ReplaceRange(only.start, only.end, only.text);
+    } else {
+        std::vector<CScintillaWnd::Replacement> replacements;
+        replacements.reserve(change.edits.size());
+        for (const CTextEdit &edit : change.edits)
+            replacements.push_back({edit.start, edit.end, edit.text});
+        e->ReplaceRanges(replacements);
+    }
+    // The tree is the runtime's reading of the new text; the edit's row is
+    // selected by its path. The model is reset only once the edit has
+    // returned to the view that asked for it.
+    m_selectAfter = change.select;
     QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
     return true;
 }
 
-void CStructureView::refuse(unsigned id, const QString &argument)
+void CStructureView::FollowCaret()
 {
-    QString text = LoadResString(id);
-    if (!argument.isNull())
-        text = text.arg(argument);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    CScintillaWnd *e = editor();
+    if (!e || !m_pStack || !isVisible())
+        return;
+    Refresh();
+    SelectAtOffset(e->CaretPosition());
+    m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+}
+
+void CStructureView::refuse(unsigned id, const QStringList &arguments)
+{
+    // All at once, so a "%2" in what the user typed stays as typed.
+    const QString text = LoadResString(id);
+    const QString arg1 = arguments.value(0), arg2 = arguments.value(1), arg3 = arguments.value(2);
+    switch (arguments.size()) {
+    case 0: AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); break;
+    case 1: AfxMessageBox(text.arg(arg1), MB_OK | MB_ICONEXCLAMATION); break;
+    case 2: AfxMessageBox(text.arg(arg1, arg2), MB_OK | MB_ICONEXCLAMATION); break;
+    default: AfxMessageBox(text.arg(arg1, arg2, arg3), MB_OK | MB_ICONEXCLAMATION); break;
+    }
 }
 
 void CStructureView::applyFilter(const QString &text)
@@ -321,24 +392,4 @@ void CStructureView::applyFilter(const QString &text)
     const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
     if (again.isValid())
         m_pTree->setCurrentIndex(again);
-}
-
-void CStructureView::registerCommands()
-{
-    const auto editor = [this] { return m_editor ? m_editor() : nullptr; };
-    // One undo history: the editor's, whichever page is in front.
-    OnCommand(ID_EDIT_UNDO, [this, editor] {
-        if (CScintillaWnd *e = editor(); e && e->CanUndo()) {
-            e->Undo();
-            Refresh();
-        }
-    });
-    OnUpdateCommand(ID_EDIT_UNDO, [editor](CCmdUI &ui) { CScintillaWnd *e = editor(); ui.Enable(e && e->CanUndo()); });
-    OnCommand(ID_EDIT_REDO, [this, editor] {
-        if (CScintillaWnd *e = editor(); e && e->CanRedo()) {
-            e->Redo();
-            Refresh();
-        }
-    });
-    OnUpdateCommand(ID_EDIT_REDO, [editor](CCmdUI &ui) { CScintillaWnd *e = editor(); ui.Enable(e && e->CanRedo()); });
 }

@@ -4,8 +4,10 @@
 // the runtime's reading of it, built again whenever the text has changed
 // since the last build, and every edit in the tree is one replacement of a
 // range of that text, one undo step of the editor.
+#include "TreeEdits.h"
 #include "View.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ class CScintillaWnd;
 class CPlistTreeModel;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
 class CKeyValueFilter;
 class QStackedWidget;
@@ -40,6 +43,14 @@ public:
     void SelectAtOffset(long offset);
     // Puts the editor's caret on the selected row's element.
     void ShowInText();
+    // After a search of the text: the tree, if it is in front, selects the
+    // element at the caret.
+    void FollowCaret();
+    // Makes change in the editor's text as one undo step, or tells the user
+    // why it is refused; false when the text did not change.
+    bool Apply(const CTreeChange &change);
+    // The tree's context menu, with the frame's actions of its commands.
+    QMenu *CreateContextMenu(QWidget *parent);
 
     QTreeView *Tree() const { return m_pTree; }
     QLineEdit *Filter() const { return m_pFilter; }
@@ -55,8 +66,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool replaceText(int32_t start, int32_t end, const std::string &text);
-    void refuse(unsigned id, const QString &argument);
+    CScintillaWnd *editor();
+    bool upToDate();
+    void refuse(unsigned id, const QStringList &arguments);
+    // The selected row, and whether there is one.
+    QModelIndex current() const;
+    CTreePlace currentPlace() const;
+    void editCurrent();
+    void copyCurrent();
+    void pasteAfterCurrent();
+    void apply(CTreeChange (CTreeEdits::*edit)(const CTreePlace &) const);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void applyFilter(const QString &text);
     void goToError();
     QModelIndex viewIndex(const QModelIndex &source) const;
@@ -73,9 +93,13 @@ private:
     QTreeView *m_pTree = nullptr;
     QLabel *m_pError = nullptr;
     long m_errorOffset = -1;
-    size_t m_builtHash = 0;
-    size_t m_builtLength = 0;
+    // Changes of the editor's text, counted as the editor reports them; the
+    // tree was built from the text after m_builtChanges of them.
+    QPointer<CScintillaWnd> m_counted;
+    quint64 m_changes = 0;
+    quint64 m_builtChanges = 0;
     bool m_built = false;
+    QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator
 };

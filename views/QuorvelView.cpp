@@ -107,8 +107,8 @@ char *CQuorvelView::GetXmlText()
 
 CScintillaWnd *CQuorvelView::editorForSearch(int flags)
 {
-    if (m_wndTabControl.GetSelectedIndex() != 0)
-        return nullptr;
+    // The text is searched from either page; the structure page follows
+    // the caret to the element of the hit.
     CXmlView *view = GetXmlView();
     if (!view)
         return nullptr;
@@ -117,13 +117,22 @@ CScintillaWnd *CQuorvelView::editorForSearch(int flags)
     return editor;
 }
 
+void CQuorvelView::followCaret()
+{
+    if (m_wndTabControl.GetSelectedIndex() == 1)
+        if (CStructureView *tree = GetStructureView())
+            tree->FollowCaret();
+}
+
 bool CQuorvelView::FindInXml(const QString &text, int flags, int direction)
 {
     CScintillaWnd *editor = editorForSearch(flags);
     if (!editor)
-        return true;  // only the XML page can be searched
+        return true;
     const QByteArray utf8 = text.toUtf8();
-    return direction == 1 ? editor->FindForward(utf8.constData()) : editor->FindBackward(utf8.constData());
+    const bool found = direction == 1 ? editor->FindForward(utf8.constData()) : editor->FindBackward(utf8.constData());
+    followCaret();
+    return found;
 }
 
 bool CQuorvelView::ReplaceInXml(const QString &findText, const QString &replaceText, int flags, int direction)
@@ -143,7 +152,9 @@ bool CQuorvelView::ReplaceInXml(const QString &findText, const QString &replaceT
         // and no match next to it is skipped.
         editor->MoveCaret(direction == 1 ? editor->TargetEnd() : start);
     }
-    return direction == 1 ? editor->FindForward(find.constData()) : editor->FindBackward(find.constData());
+    const bool found = direction == 1 ? editor->FindForward(find.constData()) : editor->FindBackward(find.constData());
+    followCaret();
+    return found;
 }
 
 int CQuorvelView::ReplaceAllInXml(const QString &findText, const QString &replaceText, int flags)
@@ -151,7 +162,9 @@ int CQuorvelView::ReplaceAllInXml(const QString &findText, const QString &replac
     CScintillaWnd *editor = editorForSearch(flags);
     if (!editor)
         return 0;
-    return editor->ReplaceAllMatches(findText.toUtf8().constData(), replaceText.toUtf8().constData(), false);
+    const int count = editor->ReplaceAllMatches(findText.toUtf8().constData(), replaceText.toUtf8().constData(), false);
+    followCaret();
+    return count;
 }
 
 bool CQuorvelView::SearchCancelled() const

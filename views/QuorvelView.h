@@ -49,5 +49,7 @@ protected:
 
 private:
     void onTabChanged(int index);
+    // The structure page, when in front, selects the element at the caret.
+    void followCaret();
     class CScintillaWnd *editorForSearch(int flags);
 };

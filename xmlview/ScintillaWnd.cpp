@@ -528,6 +528,18 @@ void CScintillaWnd::ReplaceAllText(std::string_view text)
     MoveCaret(0);
 }
 
+void CScintillaWnd::ReplaceRanges(const std::vector<Replacement> &replacements)
+{
+    Send(Sci::SCI_BEGINUNDOACTION);
+    for (const Replacement &r : replacements) {
+        Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(r.start), r.end);
+        Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(r.text.size()), r.text.data());
+    }
+    Send(Sci::SCI_ENDUNDOACTION);
+    if (!replacements.empty())
+        MoveCaret(replacements.back().start);
+}
+
 void CScintillaWnd::ReplaceRange(long start, long end, std::string_view text)
 {
     Send(Sci::SCI_BEGINUNDOACTION);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class CLoadedText;
 class QsciScintillaBase;
@@ -149,6 +150,15 @@ public:
     // Replaces the bytes from start to end with text as one undo step, the
     // rest of the text untouched; the caret goes to the start of the new text.
     void ReplaceRange(long start, long end, std::string_view text);
+    // Several such replacements as one undo step: ranges of the text as it
+    // is now, none overlapping, given from the last in the text to the
+    // first; the caret goes to the start of the first.
+    struct Replacement {
+        long start;
+        long end;
+        std::string_view text;
+    };
+    void ReplaceRanges(const std::vector<Replacement> &replacements);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.

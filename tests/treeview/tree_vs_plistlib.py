@@ -173,12 +173,14 @@ def difference(names, row, key, v, where):
     elif kind == "real":
         ok = same_real(shown, v) and same_real(edit, v)
     elif kind == "boolean":
-        ok = shown == edit == (names.yes if v else names.no)
+        # The editor takes the value itself, a check box's or a choice's.
+        ok = shown == (names.yes if v else names.no) and edit == ("true" if v else "false")
     elif kind == "date":
         # The XML form keeps whole seconds: a binary list's fraction is gone
         # once its text is in the editor.
         m = DATE.match(shown)
-        ok = m is not None and edit == shown and \
+        # The editor takes the instant itself, in UTC, to the millisecond.
+        ok = m is not None and edit in (shown, shown[:-1] + ".000+00:00", shown[:-1] + ".000Z") and \
             datetime.datetime(*map(int, m.groups())) == v.replace(microsecond=0, tzinfo=None)
     elif kind == "data":
         ok = shown == data_cell(names, v) and row.get("bytes") == v.hex()
