@@ -7,6 +7,9 @@
 
 // Tells the user that an open or a save ran out of memory.
 void TellOutOfMemory();
+// The same with a message of its own (a resource id): what the editor did
+// about it.
+void TellOutOfMemory(unsigned message);
 
 // work's result; false, once the user is told, when it ran out of memory.
 template <typename Work>

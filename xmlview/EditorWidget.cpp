@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include <memory>
+#include <new>
 
 namespace {
 // Before the base class is built: the component installs its own
@@ -25,6 +26,42 @@ CEditorWidget::CEditorWidget(QWidget *parent) : QsciScintillaBase(withAccessibil
         if (updated & SC_UPDATE_SELECTION)
             CEditorAccessible::NotifyCaretMoved(this);
     });
+}
+
+bool CEditorWidget::event(QEvent *event)
+{
+    try {
+        return QsciScintillaBase::event(event);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+        return true;
+    }
+}
+
+bool CEditorWidget::viewportEvent(QEvent *event)
+{
+    try {
+        return QsciScintillaBase::viewportEvent(event);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+        return true;
+    }
+}
+
+void CEditorWidget::outOfMemory()
+{
+    // Not from inside the event (a paint, a drag): the recovery changes the
+    // text and shows a message box.
+    if (m_bRecoveryQueued || !m_outOfMemory)
+        return;
+    m_bRecoveryQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRecoveryQueued = false;
+            m_outOfMemory();
+        },
+        Qt::QueuedConnection);
 }
 
 void CEditorWidget::paintEvent(QPaintEvent *event)

@@ -6,6 +6,8 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <functional>
+
 class CEditorWidget : public QsciScintillaBase {
     Q_OBJECT
 
@@ -14,7 +16,15 @@ public:
 
     CViewportStyler &Styler() { return m_styler; }
 
+    // The component lets std::bad_alloc out of its event handlers (a paste,
+    // a drop, a key, the undo of a large step), and no exception may pass
+    // through Qt's event loop: the handler is told instead, once the event
+    // is over.
+    void OnOutOfMemory(std::function<void()> handler) { m_outOfMemory = std::move(handler); }
+
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // A dropped file opens the way a file dropped anywhere on the window
     // does; a dropped text is the component's own text drop.
@@ -23,5 +33,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void outOfMemory();
+
     CViewportStyler m_styler;
+    std::function<void()> m_outOfMemory;
+    bool m_bRecoveryQueued = false;
 };

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class QsciScintillaBase;
 class QResizeEvent;
@@ -127,8 +130,9 @@ public:
     void RevealCaret();
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
-    // The whole text where the component keeps it, without a copy: valid,
-    // and NUL-terminated, until the text next changes.
+    // The whole text where the component keeps it, without a copy: valid
+    // until the text next changes. Reading it allocates nothing, so it works
+    // when memory has run out, also on a text that takes no more changes.
     std::string_view TextInPlace();
     // While read-only the text cannot change, by the user or otherwise.
     void SetReadOnly(bool readOnly);
@@ -137,10 +141,32 @@ public:
     // cost as much as the text behind it.
     void CopyText(long start, long end, char *into);
     // Replaces the whole text as one undo step; the caret goes to the start.
-    void ReplaceAllText(std::string_view text);
+    // False when memory ran out (the user has been told).
+    bool ReplaceAllText(std::string_view text);
     // Replaces the bytes from start to end with text as one undo step, the
-    // rest of the text untouched; the caret goes to the start of the new text.
-    void ReplaceRange(long start, long end, std::string_view text);
+    // rest of the text untouched; the caret goes to the start of the new
+    // text. False when memory ran out (the user has been told).
+    bool ReplaceRange(long start, long end, std::string_view text);
+
+    // Running out of memory (ScintillaWndMemory.cpp). The component does not
+    // survive it in the middle of a change: the text stops taking changes,
+    // and its buffers can no longer be trusted with one. Such a text is
+    // given up for a fresh one, with the set-up, bookmarks and caret of the
+    // old.
+    //
+    // After a failure somewhere in the component: a text that still takes
+    // changes stays; else the text as the component holds it is put in a
+    // fresh one and counts as changed. The user is told which. Never throws.
+    void RecoverFromOutOfMemory();
+    // Whether the text still takes changes.
+    bool TakesChanges();
+    // The text and its undo history are given up for an empty text.
+    void DiscardText();
+    // A failed change that knows what the text was: the text as given by
+    // restored (which may throw std::bad_alloc) replaces the one that takes
+    // no changes; saved says it is the text of the save point. False, the
+    // text left read-only as it is, when there was no memory for that.
+    bool RestoreText(const std::function<std::string()> &restored, bool saved);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.
@@ -160,6 +186,9 @@ signals:
     // The component's notifications the view acts on.
     void savePointLeft();
     void updateUi();
+    // A fresh text replaced the one that ran out of memory: what was noted
+    // about the old one (its error mark) is gone.
+    void textReplaced();
     void marginClicked(int margin, long position);
 
 protected:
@@ -175,6 +204,14 @@ private:
     // Unfolds what hides the line.
     void ShowLine(long line);
     void ShowMatch(long start, long end);
+    // Puts text in place of the text that takes no changes.
+    void ReplaceDocument(const std::string &text, bool saved, const std::vector<long> &bookmarks);
+    std::vector<long> BookmarkLines();
+    // The set-up that belongs to the text rather than the window: a fresh
+    // text starts without it.
+    void ApplyDocumentSettings();
+    // Runs a change; out of memory, recovers and tells the user.
+    void Change(const std::function<void()> &change);
 
     QsciScintillaBase *m_pEditor = nullptr;
     int m_nCtrlId = 0;

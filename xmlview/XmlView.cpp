@@ -5,6 +5,7 @@
 #include "LiveCheck.h"
 #include "MainFrame.h"
 #include "MarkupInlines.h"
+#include "MemoryGuard.h"
 #include "QuorvelDoc.h"
 #include "ResourceManager.h"
 #include "UserPrompt.h"
@@ -19,6 +20,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QResizeEvent>
+
+#include <new>
 
 IMPLEMENT_DYNCREATE(CXmlView)
 
@@ -71,6 +74,7 @@ int CXmlView::OnCreate(CCreateContext *context)
     connect(&m_wndEditor, &CScintillaWnd::marginClicked, this,
             [this](int margin, long position) { m_wndEditor.HandleMarginClick(margin, position); });
     m_pLiveCheck = std::make_unique<CLiveCheck>(m_wndEditor, [this] { return GetParentFrame(); });
+    connect(&m_wndEditor, &CScintillaWnd::textReplaced, m_pLiveCheck.get(), &CLiveCheck::TextReplaced);
 
     m_pBanner = Parse(QString::fromUtf8(BannerMarkup()));
     update();
@@ -96,14 +100,15 @@ void CXmlView::OnInitialUpdate()
     CView::OnInitialUpdate();
     auto *doc = dynamic_cast<CQuorvelDoc *>(GetDocument());
     const char *text = doc ? doc->m_pszXml : nullptr;
+    if (text && !loadText(text)) {
+        // No half-loaded text stays behind: the open is refused as a failed
+        // open of a modified document is, and the file was only read.
+        m_wndEditor.DiscardText();
+        TellOutOfMemory(IDS_NO_MEMORY_TO_SHOW);
+        doc->OnNewDocument();
+        text = nullptr;
+    }
     if (text) {
-        m_wndEditor.ApplyXmlSettings();
-        // The skin's colours go over the set-up's.
-        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
-            frame->ApplyEditorScheme(m_wndEditor);
-        m_wndEditor.LoadXmlText(text);
-        // The runtime's own text: valid as it comes.
-        m_pLiveCheck->Loaded();
         m_bShowBanner = false;
         m_bNoText = false;
         m_wndEditor.setEnabled(true);
@@ -122,6 +127,22 @@ void CXmlView::OnInitialUpdate()
     if (doc)
         doc->SetModifiedFlag(false);
     update();
+}
+
+bool CXmlView::loadText(const char *text)
+{
+    try {
+        m_wndEditor.ApplyXmlSettings();
+        // The skin's colours go over the set-up's.
+        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+            frame->ApplyEditorScheme(m_wndEditor);
+        m_wndEditor.LoadXmlText(text);
+        // The runtime's own text: valid as it comes.
+        m_pLiveCheck->Loaded();
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 void CXmlView::OnDraw(QPainter *)

@@ -40,6 +40,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The set-up and the document's text into the editor; false when
+    // memory ran out on the way.
+    bool loadText(const char *text);
     void registerCommands();
     void onHyperlinkClick(CMarkupElement *sender, CMarkupRoutedEventArgs *args);
     void onEditorCommand(unsigned id);
