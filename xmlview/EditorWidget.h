@@ -2,6 +2,7 @@
 // The editing component's widget as this program uses it: it colours only
 // what it is about to show, and gives assistive tools an interface that
 // costs nothing while none listens.
+#include "ChangeJournal.h"
 #include "ViewportStyler.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -20,7 +21,11 @@ public:
     // a drop, a key, the undo of a large step), and no exception may pass
     // through Qt's event loop: the handler is told instead, once the event
     // is over.
-    void OnOutOfMemory(std::function<void()> handler) { m_outOfMemory = std::move(handler); }
+    // The handler gets the changes the failed action made.
+    void OnOutOfMemory(std::function<void(const CChangeJournal &)> handler) { m_outOfMemory = std::move(handler); }
+    // The changes of the action under way; also for actions that do not
+    // come as events (a menu's paste).
+    CChangeJournal &Journal() { return m_journal; }
 
 protected:
     bool event(QEvent *event) override;
@@ -35,7 +40,9 @@ protected:
 private:
     void outOfMemory();
 
+    // First: the styler's construction already sends this widget an event.
+    CChangeJournal m_journal;
     CViewportStyler m_styler;
-    std::function<void()> m_outOfMemory;
+    std::function<void(const CChangeJournal &)> m_outOfMemory;
     bool m_bRecoveryQueued = false;
 };

@@ -82,7 +82,7 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     m_nCtrlId = id;
 
     auto *editor = new CEditorWidget(this);
-    editor->OnOutOfMemory([this] { RecoverFromOutOfMemory(); });
+    editor->OnOutOfMemory([this](const CChangeJournal &action) { RecoverFromOutOfMemory(action); });
     m_pEditor = editor;
     // The client edge: the component's own frame, sunken.
     m_pEditor->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class CChangeJournal;
 class QsciScintillaBase;
 class QResizeEvent;
 
@@ -154,19 +155,24 @@ public:
     // given up for a fresh one, with the set-up, bookmarks and caret of the
     // old.
     //
-    // After a failure somewhere in the component: a text that still takes
-    // changes stays; else the text as the component holds it is put in a
-    // fresh one and counts as changed. The user is told which. Never throws.
-    void RecoverFromOutOfMemory();
+    // After a failure somewhere in the component during an action that made
+    // the changes in action: a text that still takes changes stays; else
+    // the text before the action, or where that is not known the text as
+    // the component holds it, is put in a fresh one. The user is told which.
+    void RecoverFromOutOfMemory(const CChangeJournal &action);
     // Whether the text still takes changes.
     bool TakesChanges();
     // The text and its undo history are given up for an empty text.
     void DiscardText();
-    // A failed change that knows what the text was: the text as given by
-    // restored (which may throw std::bad_alloc) replaces the one that takes
-    // no changes; saved says it is the text of the save point. False, the
-    // text left read-only as it is, when there was no memory for that.
-    bool RestoreText(const std::function<std::string()> &restored, bool saved);
+    // A text to put back, and whether it is the text of the save point.
+    struct CRestoredText {
+        std::string text;
+        bool saved = false;
+    };
+    // A failed change that knows what the text was: the text restored gives
+    // (it may throw std::bad_alloc) replaces the one that takes no changes.
+    // False, the text left read-only as it is, when there was no memory.
+    bool RestoreText(const std::function<CRestoredText()> &restored);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.
@@ -185,6 +191,8 @@ public:
 signals:
     // The component's notifications the view acts on.
     void savePointLeft();
+    // A restored text is the saved one again.
+    void savePointRestored();
     void updateUi();
     // A fresh text replaced the one that ran out of memory: what was noted
     // about the old one (its error mark) is gone.
@@ -205,7 +213,7 @@ private:
     void ShowLine(long line);
     void ShowMatch(long start, long end);
     // Puts text in place of the text that takes no changes.
-    void ReplaceDocument(const std::string &text, bool saved, const std::vector<long> &bookmarks);
+    void ReplaceDocument(const CRestoredText &restored, const std::vector<long> &bookmarks);
     std::vector<long> BookmarkLines();
     // The set-up that belongs to the text rather than the window: a fresh
     // text starts without it.

@@ -9,6 +9,7 @@
 // the end, untouched.
 #include "ScintillaWnd.h"
 
+#include "ChangeJournal.h"
 #include "EditorWidget.h"
 #include "MemoryGuard.h"
 #include "resource.h"
@@ -25,11 +26,19 @@ constexpr int kBookmarkMarker = 0;
 
 void CScintillaWnd::Change(const std::function<void()> &change)
 {
+    if (!m_pEditor)
+        return;
+    CChangeJournal &journal = static_cast<CEditorWidget *>(m_pEditor)->Journal();
+    journal.Begin();
     try {
         change();
     } catch (const std::bad_alloc &) {
-        RecoverFromOutOfMemory();
+        const CChangeJournal action = journal.TakeOver();
+        journal.End();
+        RecoverFromOutOfMemory(action);
+        return;
     }
+    journal.End();
 }
 
 bool CScintillaWnd::TakesChanges()
@@ -57,29 +66,36 @@ bool CScintillaWnd::TakesChanges()
     return takes;
 }
 
-void CScintillaWnd::RecoverFromOutOfMemory()
+void CScintillaWnd::RecoverFromOutOfMemory(const CChangeJournal &action)
 {
     if (TakesChanges()) {
         // Nothing was half done to the text: whatever ran out of memory
-        // (a copy, a search, the component's drawing) simply did not happen.
+        // (a copy, a search, the component's drawing) left no change
+        // unfinished, and those finished are steps to undo like any other.
         TellOutOfMemory(IDS_OUT_OF_MEMORY);
         return;
     }
-    // What the failed change did to the text is not known; the text stays
-    // as the component holds it, and it is no longer the one saved.
-    const std::string_view text = TextInPlace();
-    if (RestoreText([text] { return std::string(text); }, false))
-        TellOutOfMemory(IDS_NO_MEMORY_TO_CHANGE);
+    const std::string_view now = TextInPlace();
+    bool known = false;
+    const bool restored = RestoreText([&] {
+        std::optional<std::string> before = action.Before(now);
+        known = before.has_value();
+        // Not known: the text stays as the component holds it, and it is no
+        // longer the one saved.
+        return known ? CRestoredText{std::move(*before), action.WasSaved()} : CRestoredText{std::string(now), false};
+    });
+    if (restored)
+        TellOutOfMemory(known ? IDS_OUT_OF_MEMORY : IDS_NO_MEMORY_TO_CHANGE);
 }
 
-bool CScintillaWnd::RestoreText(const std::function<std::string()> &restored, bool saved)
+bool CScintillaWnd::RestoreText(const std::function<CRestoredText()> &restored)
 {
     const std::vector<long> bookmarks = BookmarkLines();
     // The history of a text that takes no changes is of no use, and its
     // memory is what the copy needs.
     Send(Sci::SCI_EMPTYUNDOBUFFER);
     try {
-        ReplaceDocument(restored(), saved, bookmarks);
+        ReplaceDocument(restored(), bookmarks);
         return true;
     } catch (const std::bad_alloc &) {
         // The stuck text is what is left; it can still be read and saved.
@@ -109,8 +125,9 @@ void CScintillaWnd::DiscardText()
     FitLineNumberMargin();
 }
 
-void CScintillaWnd::ReplaceDocument(const std::string &text, bool saved, const std::vector<long> &bookmarks)
+void CScintillaWnd::ReplaceDocument(const CRestoredText &restored, const std::vector<long> &bookmarks)
 {
+    const std::string &text = restored.text;
     const long caret = Send(Sci::SCI_GETCURRENTPOS);
     const long firstLine = Send(Sci::SCI_GETFIRSTVISIBLELINE);
     // The stuck text stays until the fresh one holds everything: should
@@ -139,6 +156,8 @@ void CScintillaWnd::ReplaceDocument(const std::string &text, bool saved, const s
     FitLineNumberMargin();
     emit textReplaced();
     // The document counts as changed unless this is the text it saved.
-    if (!saved)
+    if (restored.saved)
+        emit savePointRestored();
+    else
         emit savePointLeft();
 }

@@ -559,7 +559,7 @@ void CScintillaWnd::ReplaceSelection(const char *text)
                 TellOutOfMemory(IDS_OUT_OF_MEMORY);
             } else {
                 const std::string_view now = TextInPlace();
-                if (RestoreText([&] { return log.Before(now); }, saved))
+                if (RestoreText([&] { return CRestoredText{log.Before(now), saved}; }))
                     TellOutOfMemory(IDS_OUT_OF_MEMORY);
             }
         }
@@ -639,19 +639,19 @@ int CScintillaWnd::ReplaceAllMatches(const char *findText, const char *replaceTe
     // was, rather than being left with some of the matches replaced.
     m_bSearchCancelled = true;
     if (TakesChanges()) {
-        bool undone = true;
-        try {
-            if (log.AnyDone())
+        // Putting back the matches can itself run out of memory; the user
+        // is then told what became of the text.
+        bool undone = !log.AnyDone();
+        if (!undone)
+            Change([&] {
                 Send(Sci::SCI_UNDO);
-        } catch (const std::bad_alloc &) {
-            undone = false;
-            RecoverFromOutOfMemory();
-        }
+                undone = true;
+            });
         if (outOfMemory && undone)
             TellOutOfMemory(IDS_OUT_OF_MEMORY);
     } else {
         const std::string_view now = TextInPlace();
-        if (RestoreText([&] { return log.Before(now); }, saved))
+        if (RestoreText([&] { return CRestoredText{log.Before(now), saved}; }))
             TellOutOfMemory(IDS_OUT_OF_MEMORY);
     }
     return -1;

@@ -70,6 +70,10 @@ int CXmlView::OnCreate(CCreateContext *context)
         if (CDocument *doc = GetDocument())
             doc->SetModifiedFlag(true);
     });
+    connect(&m_wndEditor, &CScintillaWnd::savePointRestored, this, [this] {
+        if (CDocument *doc = GetDocument())
+            doc->SetModifiedFlag(false);
+    });
     connect(&m_wndEditor, &CScintillaWnd::updateUi, this, [this] { m_wndEditor.HighlightBraces(); });
     connect(&m_wndEditor, &CScintillaWnd::marginClicked, this,
             [this](int margin, long position) { m_wndEditor.HandleMarginClick(margin, position); });
