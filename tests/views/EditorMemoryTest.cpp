@@ -7,6 +7,7 @@
 #include "ResourceManager.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -43,7 +44,8 @@ constexpr char kVerdict[] = "\nverdict: ";
 // memory nor its threads are the child's. What they return is the first
 // thing that went wrong, empty when nothing did; a child that aborts or
 // crashes says so too.
-std::string InLimitedChild(const std::function<std::string()> &setup, const std::function<std::string()> &check)
+std::string InLimitedChild(const std::function<std::string()> &setup, const std::function<std::string()> &check,
+                           rlim_t headroom = kHeadroom)
 {
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         std::string verdict = setup();
@@ -53,7 +55,7 @@ std::string InLimitedChild(const std::function<std::string()> &setup, const std:
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
         if (verdict.empty()) {
-            const rlimit limit{AddressSpaceInUse() + kHeadroom, RLIM_INFINITY};
+            const rlimit limit{AddressSpaceInUse() + headroom, RLIM_INFINITY};
             verdict = setrlimit(RLIMIT_AS, &limit) == 0 ? check() : "setrlimit failed";
         }
         verdict = kVerdict + verdict + "\n";
@@ -236,16 +238,18 @@ TEST_F(EditorMemoryTest, AnOpenTheEditorHasNoRoomForIsRefusedAndTheNextOneWorks)
               "");
 }
 
+enum class PasteBy { Key, Command, Drop };
+
 struct PasteCase {
     const char *name;
-    bool byKey;  // Ctrl+V in the editor, else the Edit menu's command
+    PasteBy by;
 };
 
 class EditorMemoryPasteTest : public EditorMemoryTest, public ::testing::WithParamInterface<PasteCase> {};
 
-// Four million line ends on the clipboard: the editor's line index for them
-// needs several times the cap. The selection the paste would replace comes
-// back too.
+// Four million line ends on the clipboard, or dropped: the editor's line
+// index for them needs several times the cap. The selection the paste
+// would replace comes back too.
 TEST_P(EditorMemoryPasteTest, AFailedPasteLeavesTheTextAsItWas)
 {
     const QByteArray text = LinesOfA();
@@ -257,17 +261,64 @@ TEST_P(EditorMemoryPasteTest, AFailedPasteLeavesTheTextAsItWas)
                       return opened;
                   },
                   [&]() -> std::string {
-                  if (GetParam().byKey)
+                  switch (GetParam().by) {
+                  case PasteBy::Key:
                       Press(Qt::Key_V, Qt::ControlModifier);
-                  else
+                      break;
+                  case PasteBy::Command:
                       Wrapper()->Paste();
+                      break;
+                  case PasteBy::Drop: {
+                      // As a drag from another program arrives: in, over, dropped.
+                      const QMimeData *data = QApplication::clipboard()->mimeData();
+                      const QPoint at(20, 20);
+                      QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                      QApplication::sendEvent(Editor()->viewport(), &enter);
+                      QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                      QApplication::sendEvent(Editor()->viewport(), &move);
+                      QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+                      QApplication::sendEvent(Editor()->viewport(), &drop);
+                      break;
+                  }
+                  }
                   return LeftAsItWas(text);
               }),
               "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditorMemoryPasteTest,
-                         ::testing::Values(PasteCase{"CtrlV", true}, PasteCase{"Command", false}),
+                         ::testing::Values(PasteCase{"CtrlV", PasteBy::Key}, PasteCase{"Command", PasteBy::Command},
+                                           PasteCase{"Drop", PasteBy::Drop}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// With next to no room left, the save's work finds none for its thread:
+// the user is told, and the file and the edited text stay as they were.
+TEST_F(EditorMemoryTest, ASaveWithNoRoomForItsWorkSaysSoAndLeavesTheFile)
+{
+    const QByteArray text = LinesOfA();
+    EXPECT_EQ(InLimitedChild(
+                  [&]() -> std::string {
+                      const std::string opened = OpenList(text);
+                      Wrapper()->MoveCaret(0);
+                      Type(QStringLiteral(" "));
+                      return opened;
+                  },
+                  [&]() -> std::string {
+                  if (run->Doc()->OnSaveDocument(path))
+                      return "the save succeeded";
+                  Settle();
+                  if (prompt.messages.size() != 1 || prompt.LastMessage() != LoadResString(IDS_OUT_OF_MEMORY))
+                      return "message: " + prompt.LastMessage().toStdString();
+                  if (ReadFileBytes(path) != onDisk)
+                      return "the file changed";
+                  if (Text() != " " + text || !run->Doc()->IsModified())
+                      return "the edit is lost";
+                  if (Send(QsciScintillaBase::SCI_GETREADONLY))
+                      return "the text stays read-only";
+                  return {};
+              },
+              rlim_t(1) << 20),
+              "");
+}
 
 } // namespace
