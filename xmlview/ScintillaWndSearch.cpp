@@ -638,7 +638,7 @@ int CScintillaWnd::ReplaceAllMatches(const char *findText, const char *replaceTe
     // Cancelled or out of memory half way: the text goes back to what it
     // was, rather than being left with some of the matches replaced.
     m_bSearchCancelled = true;
-    if (TakesChanges()) {
+    if (!outOfMemory || TakesChanges()) {
         // Putting back the matches can itself run out of memory; the user
         // is then told what became of the text.
         bool undone = !log.AnyDone();
