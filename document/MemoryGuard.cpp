@@ -6,5 +6,10 @@
 
 void TellOutOfMemory()
 {
-    AfxMessageBox(LoadResString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONEXCLAMATION);
+    TellOutOfMemory(IDS_OUT_OF_MEMORY);
+}
+
+void TellOutOfMemory(unsigned message)
+{
+    AfxMessageBox(LoadResString(message), MB_OK | MB_ICONEXCLAMATION);
 }

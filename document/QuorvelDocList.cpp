@@ -80,7 +80,9 @@ void CQuorvelDoc::OnEditFormat()
     // A text already in the runtime's layout stays, with no undo step.
     if (layout == editor->TextInPlace())
         return;
-    editor->ReplaceAllText(layout);
+    // Out of memory the editor has told the user, and checks what it kept.
+    if (!editor->ReplaceAllText(layout))
+        return;
     if (CLiveCheck *check = xmlView->GetLiveCheck())
         check->Loaded();
 }

@@ -8,6 +8,11 @@ constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned IDS_NEED_XML_DOM = 101;
 // An open or a save that ran out of memory.
 constexpr unsigned IDS_OUT_OF_MEMORY = 23200;
+// The editor ran out of memory: taking in a file's text, in the middle of
+// a change, and then once more while putting its text back.
+constexpr unsigned IDS_NO_MEMORY_TO_SHOW = 23201;
+constexpr unsigned IDS_NO_MEMORY_TO_CHANGE = 23202;
+constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 // The languages of the View menu, and what choosing one tells the user.
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;

@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include <memory>
+#include <new>
 
 namespace {
 // Before the base class is built: the component installs its own
@@ -21,10 +22,72 @@ QWidget *withAccessibility(QWidget *parent)
 
 CEditorWidget::CEditorWidget(QWidget *parent) : QsciScintillaBase(withAccessibility(parent)), m_styler(this)
 {
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_BEFOREINSERT)
+                    m_journal.BeforeInsert(this, position, length);
+                else if (type & SC_MOD_BEFOREDELETE)
+                    m_journal.BeforeDelete(this, position, length);
+            });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & SC_UPDATE_SELECTION)
             CEditorAccessible::NotifyCaretMoved(this);
     });
+}
+
+namespace {
+// One user action: the journal keeps its changes while it runs.
+class CAction {
+public:
+    explicit CAction(CChangeJournal &journal) : m_journal(journal) { m_journal.Begin(); }
+    ~CAction() { m_journal.End(); }
+    CAction(const CAction &) = delete;
+    CAction &operator=(const CAction &) = delete;
+
+private:
+    CChangeJournal &m_journal;
+};
+} // namespace
+
+bool CEditorWidget::event(QEvent *event)
+{
+    const CAction action(m_journal);
+    try {
+        return QsciScintillaBase::event(event);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+        return true;
+    }
+}
+
+bool CEditorWidget::viewportEvent(QEvent *event)
+{
+    const CAction action(m_journal);
+    try {
+        return QsciScintillaBase::viewportEvent(event);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+        return true;
+    }
+}
+
+void CEditorWidget::outOfMemory()
+{
+    // What the action changed goes with the recovery; the rest of the
+    // action, if any, starts afresh.
+    auto journal = std::make_shared<CChangeJournal>(m_journal.TakeOver());
+    // Not from inside the event (a paint, a drag): the recovery changes the
+    // text and shows a message box.
+    if (m_bRecoveryQueued || !m_outOfMemory)
+        return;
+    m_bRecoveryQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, journal] {
+            m_bRecoveryQueued = false;
+            m_outOfMemory(*journal);
+        },
+        Qt::QueuedConnection);
 }
 
 void CEditorWidget::paintEvent(QPaintEvent *event)

@@ -101,6 +101,15 @@ void CLiveCheck::Loaded()
     Show(true, QString());
 }
 
+void CLiveCheck::TextReplaced()
+{
+    // The marker's handle named a line of the old text; here it could name
+    // a bookmark.
+    m_nMarkerHandle = -1;
+    m_nErrorColumn = 0;
+    OnChanged();
+}
+
 void CLiveCheck::DefineMarks()
 {
     Send(Sci::SCI_INDICSETSTYLE, kErrorIndicator, Sci::INDIC_SQUIGGLE);

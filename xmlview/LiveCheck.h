@@ -34,6 +34,9 @@ public:
 
     // New text from the runtime, valid as it comes: nothing to check.
     void Loaded();
+    // The editor's text was rebuilt after running out of memory: the marks
+    // were the old text's, and the new one is checked like any change.
+    void TextReplaced();
     // A verdict on the text as it is now, from a check or from a save.
     void Show(bool valid, const QString &message);
     // Puts the caret at the error; false when there is none to go to.

@@ -82,7 +82,9 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     setGeometry(rect);
     m_nCtrlId = id;
 
-    m_pEditor = new CEditorWidget(this);
+    auto *editor = new CEditorWidget(this);
+    editor->OnOutOfMemory([this](const CChangeJournal &action) { RecoverFromOutOfMemory(action); });
+    m_pEditor = editor;
     // The client edge: the component's own frame, sunken.
     m_pEditor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pEditor->setLineWidth(2);
@@ -137,6 +139,8 @@ bool CScintillaWnd::LoadXmlText(const char *text)
     // The undo history would keep a copy of the whole text, only for that
     // step to be thrown away below.
     const bool collecting = Send(Sci::SCI_GETUNDOCOLLECTION) != 0;
+    // Nor is the old text's history kept while the new text needs memory.
+    Send(Sci::SCI_EMPTYUNDOBUFFER);
     Send(Sci::SCI_SETUNDOCOLLECTION, 0);
     SetUtf8Text(text);
     Send(Sci::SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
@@ -167,6 +171,7 @@ bool CScintillaWnd::LoadXmlText(CLoadedText &loaded)
     static_cast<CEditorWidget *>(m_pEditor)->Styler().Reset();
     Send(Sci::SCI_SETUNDOCOLLECTION, 1);
     FinishLoad();
+    emit textReplaced();
     m_pEditor->setFocus();
     return true;
 }
@@ -244,12 +249,13 @@ void CScintillaWnd::ShowFoldMargin(bool show)
     Send(Sci::SCI_SETMARGINWIDTHN, kMarginFold, show ? kSymbolMarginWidth : 0);
 }
 
-void CScintillaWnd::Cut() { Send(Sci::SCI_CUT); }
-void CScintillaWnd::Copy() { Send(Sci::SCI_COPY); }
-void CScintillaWnd::Paste() { Send(Sci::SCI_PASTE); }
-void CScintillaWnd::Clear() { Send(Sci::SCI_CLEAR); }
-void CScintillaWnd::Undo() { Send(Sci::SCI_UNDO); }
-void CScintillaWnd::Redo() { Send(Sci::SCI_REDO); }
+// A large paste, or the undo of a large step, can run out of memory.
+void CScintillaWnd::Cut() { Change([this] { Send(Sci::SCI_CUT); }); }
+void CScintillaWnd::Copy() { Change([this] { Send(Sci::SCI_COPY); }); }
+void CScintillaWnd::Paste() { Change([this] { Send(Sci::SCI_PASTE); }); }
+void CScintillaWnd::Clear() { Change([this] { Send(Sci::SCI_CLEAR); }); }
+void CScintillaWnd::Undo() { Change([this] { Send(Sci::SCI_UNDO); }); }
+void CScintillaWnd::Redo() { Change([this] { Send(Sci::SCI_REDO); }); }
 bool CScintillaWnd::CanUndo() { return Send(Sci::SCI_CANUNDO) != 0; }
 bool CScintillaWnd::CanRedo() { return Send(Sci::SCI_CANREDO) != 0; }
 bool CScintillaWnd::CanPaste() { return Send(Sci::SCI_CANPASTE) != 0; }
@@ -372,9 +378,10 @@ void CScintillaWnd::ApplyXmlSettings()
 
 void CScintillaWnd::ApplyDocumentSettings()
 {
-    // The lexer first: it takes only the properties set while it is there.
-    Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
     Send(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    // Before the fold properties: they reach only the lexer selected when
+    // they are set (see Create).
+    Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
     Send(Sci::SCI_SETTABWIDTH, 3);
     Send(Sci::SCI_SETINDENT, 3);
     static const char *const kFoldProperties[] = {
@@ -496,9 +503,10 @@ std::string_view CScintillaWnd::TextInPlace()
     if (!m_pEditor)
         return {};
     const long length = Send(Sci::SCI_GETLENGTH);
-    // Moves the component's gap to the end once, instead of copying the
-    // whole text.
-    const auto *text = reinterpret_cast<const char *>(Send(Sci::SCI_GETCHARACTERPOINTER));
+    // Moves the component's gap out of the text once, instead of copying
+    // the whole text. Unlike the character pointer, which makes room for a
+    // NUL, the range pointer never allocates.
+    const auto *text = reinterpret_cast<const char *>(Send(Sci::SCI_GETRANGEPOINTER, 0, length));
     return text ? std::string_view(text, size_t(length)) : std::string_view();
 }
 
@@ -519,32 +527,38 @@ void CScintillaWnd::CopyText(long start, long end, char *into)
     Send(Sci::SCI_GETTEXTRANGE, 0, &range);
 }
 
-void CScintillaWnd::ReplaceAllText(std::string_view text)
+bool CScintillaWnd::ReplaceAllText(std::string_view text)
 {
-    Send(Sci::SCI_BEGINUNDOACTION);
-    Send(Sci::SCI_TARGETWHOLEDOCUMENT);
-    Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
-    Send(Sci::SCI_ENDUNDOACTION);
-    MoveCaret(0);
+    return ReplaceRange(0, Send(Sci::SCI_GETLENGTH), text);
 }
 
-void CScintillaWnd::ReplaceRanges(const std::vector<Replacement> &replacements)
+bool CScintillaWnd::ReplaceRanges(const std::vector<Replacement> &replacements)
 {
-    Send(Sci::SCI_BEGINUNDOACTION);
-    for (const Replacement &r : replacements) {
-        Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(r.start), r.end);
-        Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(r.text.size()), r.text.data());
-    }
-    Send(Sci::SCI_ENDUNDOACTION);
-    if (!replacements.empty())
-        MoveCaret(replacements.back().start);
+    bool replaced = false;
+    Change([&] {
+        Send(Sci::SCI_BEGINUNDOACTION);
+        for (const Replacement &r : replacements) {
+            Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(r.start), r.end);
+            Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(r.text.size()), r.text.data());
+        }
+        Send(Sci::SCI_ENDUNDOACTION);
+        if (!replacements.empty())
+            MoveCaret(replacements.back().start);
+        replaced = true;
+    });
+    return replaced;
 }
 
-void CScintillaWnd::ReplaceRange(long start, long end, std::string_view text)
+bool CScintillaWnd::ReplaceRange(long start, long end, std::string_view text)
 {
-    Send(Sci::SCI_BEGINUNDOACTION);
-    Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
-    Send(Sci::SCI_ENDUNDOACTION);
-    MoveCaret(start);
+    bool replaced = false;
+    Change([&] {
+        Send(Sci::SCI_BEGINUNDOACTION);
+        Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        Send(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+        Send(Sci::SCI_ENDUNDOACTION);
+        MoveCaret(start);
+        replaced = true;
+    });
+    return replaced;
 }

@@ -9,10 +9,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+class CChangeJournal;
 class CLoadedText;
 class QsciScintillaBase;
 class QResizeEvent;
@@ -136,8 +139,9 @@ public:
     void RevealCaret();
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
-    // The whole text where the component keeps it, without a copy: valid,
-    // and NUL-terminated, until the text next changes.
+    // The whole text where the component keeps it, without a copy: valid
+    // until the text next changes. Reading it allocates nothing, so it works
+    // when memory has run out, also on a text that takes no more changes.
     std::string_view TextInPlace();
     // While read-only the text cannot change, by the user or otherwise.
     void SetReadOnly(bool readOnly);
@@ -146,19 +150,47 @@ public:
     // cost as much as the text behind it.
     void CopyText(long start, long end, char *into);
     // Replaces the whole text as one undo step; the caret goes to the start.
-    void ReplaceAllText(std::string_view text);
+    // False when memory ran out (the user has been told).
+    bool ReplaceAllText(std::string_view text);
     // Replaces the bytes from start to end with text as one undo step, the
-    // rest of the text untouched; the caret goes to the start of the new text.
-    void ReplaceRange(long start, long end, std::string_view text);
+    // rest of the text untouched; the caret goes to the start of the new
+    // text. False when memory ran out (the user has been told).
+    bool ReplaceRange(long start, long end, std::string_view text);
+
+    // Running out of memory (ScintillaWndMemory.cpp). The component does not
+    // survive it in the middle of a change: the text stops taking changes,
+    // and its buffers can no longer be trusted with one. Such a text is
+    // given up for a fresh one, with the set-up, bookmarks and caret of the
+    // old.
+    //
+    // After a failure somewhere in the component during an action that made
+    // the changes in action: a text that still takes changes stays; else
+    // the text before the action, or where that is not known the text as
+    // the component holds it, is put in a fresh one. The user is told which.
+    void RecoverFromOutOfMemory(const CChangeJournal &action);
+    // Whether the text still takes changes.
+    bool TakesChanges();
+    // The text and its undo history are given up for an empty text.
+    void DiscardText();
+    // A text to put back, and whether it is the text of the save point.
+    struct CRestoredText {
+        std::string text;
+        bool saved = false;
+    };
+    // A failed change that knows what the text was: the text restored gives
+    // (it may throw std::bad_alloc) replaces the one that takes no changes.
+    // False, the text left read-only as it is, when there was no memory.
+    bool RestoreText(const std::function<CRestoredText()> &restored);
     // Several such replacements as one undo step: ranges of the text as it
     // is now, none overlapping, given from the last in the text to the
-    // first; the caret goes to the start of the first.
+    // first; the caret goes to the start of the first. False when memory
+    // ran out (the user has been told).
     struct Replacement {
         long start;
         long end;
         std::string_view text;
     };
-    void ReplaceRanges(const std::vector<Replacement> &replacements);
+    bool ReplaceRanges(const std::vector<Replacement> &replacements);
 
     // Styles lines first to last (0-based) now, as a full styling would;
     // the editor otherwise styles only what it shows.
@@ -177,7 +209,12 @@ public:
 signals:
     // The component's notifications the view acts on.
     void savePointLeft();
+    // A restored text is the saved one again.
+    void savePointRestored();
     void updateUi();
+    // A fresh text replaced the one that ran out of memory: what was noted
+    // about the old one (its error mark) is gone.
+    void textReplaced();
     void marginClicked(int margin, long position);
 
 protected:
@@ -189,14 +226,20 @@ private:
     long Send(unsigned int msg, const char *wParam, const char *lParam) const;
     long SearchBoundEnd(bool withinSelection);
     void FitLineNumberMargin();
-    // The settings the component keeps with each text, not with the editor.
-    void ApplyDocumentSettings();
     // What every load ends with: nothing to undo, saved, the caret at the top.
     void FinishLoad();
     bool Find(const char *text, bool forward);
     // Unfolds what hides the line.
     void ShowLine(long line);
     void ShowMatch(long start, long end);
+    // Puts text in place of the text that takes no changes.
+    void ReplaceDocument(const CRestoredText &restored, const std::vector<long> &bookmarks);
+    std::vector<long> BookmarkLines();
+    // The set-up that belongs to the text rather than the window: a fresh
+    // text starts without it.
+    void ApplyDocumentSettings();
+    // Runs a change; out of memory, recovers and tells the user.
+    void Change(const std::function<void()> &change);
 
     QsciScintillaBase *m_pEditor = nullptr;
     std::unique_ptr<QsciScintillaBase> m_pLoader;  // shows nothing; makes LoadAside's documents

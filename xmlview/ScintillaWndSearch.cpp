@@ -9,17 +9,23 @@
 #include "ScintillaWnd.h"
 
 #include "LongOperation.h"
+#include "MemoryGuard.h"
 #include "ResourceManager.h"
 #include "TextSearch.h"
 #include "resource.h"
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -46,6 +52,63 @@ constexpr long kRegExpChunk = 1L << 20;
 // Backwards, the chunks start small (the match is often near) and grow.
 constexpr long kFirstBackChunk = 64L * 1024;
 constexpr long kLargestBackChunk = 4L << 20;
+
+// What a Replace All has replaced so far. When the component runs out of
+// memory half way, its text takes no more changes, not even the undo that
+// puts it back, and may hold the replacement under way half done; from
+// this and that text the text before the Replace All is put together.
+class CReplacementLog {
+public:
+    explicit CReplacementLog(long lengthBefore) : m_nLengthBefore(lengthBefore) {}
+
+    // A replacement of original, at start in the text as it is now, begins.
+    void Begin(long start, std::string_view original)
+    {
+        m_entries.push_back({start, -1, m_originals.size(), original.size()});
+        m_originals.append(original);
+    }
+    // ... and has put length bytes there. Allocates nothing.
+    void Done(long length) { m_entries.back().length = length; }
+    bool AnyDone() const { return !m_entries.empty() && m_entries.front().length >= 0; }
+
+    // The text before the first replacement, from now, the text as the
+    // component holds it.
+    std::string Before(std::string_view now) const
+    {
+        std::string before;
+        before.reserve(static_cast<std::size_t>(m_nLengthBefore));
+        long at = 0;      // in now
+        long shift = 0;   // what the replacements done so far added
+        for (const Entry &entry : m_entries) {
+            before.append(now.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(entry.start - at)));
+            before.append(m_originals, entry.original, entry.originalLength);
+            if (entry.length < 0) {
+                // Whatever became of the replacement under way, the text
+                // after its match is the last bytes of now, as they were.
+                const long after = m_nLengthBefore - (entry.start - shift + long(entry.originalLength));
+                if (after < 0 || after > long(now.size()))
+                    return std::string(now);
+                before.append(now.substr(now.size() - std::size_t(after)));
+                return before;
+            }
+            at = entry.start + entry.length;
+            shift += entry.length - long(entry.originalLength);
+        }
+        before.append(now.substr(static_cast<std::size_t>(std::min(at, long(now.size())))));
+        return before;
+    }
+
+private:
+    struct Entry {
+        long start;
+        long length;  // -1 while under way
+        std::size_t original;
+        std::size_t originalLength;
+    };
+    long m_nLengthBefore;
+    std::vector<Entry> m_entries;
+    std::string m_originals;  // the replaced bytes, one after the other
+};
 
 // One search or replacement over the component's text with one set of
 // search flags.
@@ -84,10 +147,10 @@ public:
     // Every match from start to bound() (which moves as the text changes),
     // match by match, so what lies between them, bookmarks included, stays.
     int ReplaceAll(const char *findText, const char *replaceText, long start,
-                   const std::function<long()> &bound)
+                   const std::function<long()> &bound, CReplacementLog &log)
     {
-        return RegExp() ? ReplaceAllRegExp(findText, replaceText, start, bound)
-                        : ReplaceAllPlain(findText, replaceText, start, bound);
+        return RegExp() ? ReplaceAllRegExp(findText, replaceText, start, bound, log)
+                        : ReplaceAllPlain(findText, replaceText, start, bound, log);
     }
 
 private:
@@ -112,15 +175,19 @@ private:
     }
     bool Step(long done, long total) { return m_progress.Step(total > 0 ? double(done) / double(total) : 1.0); }
 
+public:
     // A copy of [start, end), read without moving the component's gap.
-    std::string Copy(long start, long end) const
+    static std::string Copy(Sci *editor, long start, long end)
     {
         std::string bytes(static_cast<std::size_t>(end - start) + 1, '\0');
         TextRange range{{start, end}, bytes.data()};
-        Send(Sci::SCI_GETTEXTRANGE, 0, &range);
+        editor->SendScintilla(Sci::SCI_GETTEXTRANGE, 0, &range);
         bytes.pop_back();
         return bytes;
     }
+
+private:
+    std::string Copy(long start, long end) const { return Copy(m_pEditor, start, end); }
 
     // The component keeps its text in two runs with a gap between them,
     // where the last edit was. A run is searched where it lies; a range
@@ -288,7 +355,8 @@ private:
         return std::nullopt;
     }
 
-    int ReplaceAllPlain(const char *findText, const char *replaceText, long start, const std::function<long()> &bound)
+    int ReplaceAllPlain(const char *findText, const char *replaceText, long start, const std::function<long()> &bound,
+                        CReplacementLog &log)
     {
         const CTextPattern pattern(findText, MatchCase());
         const auto replaceLength = std::strlen(replaceText);
@@ -298,9 +366,10 @@ private:
             const auto match = Plain(pattern, at, end, true);
             if (!match)
                 break;
+            log.Begin(match->start, Copy(match->start, match->end));
             Send(Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(match->start));
             Send(Sci::SCI_SETTARGETEND, static_cast<unsigned long>(match->end));
-            Send(Sci::SCI_REPLACETARGET, replaceLength, replaceText);
+            log.Done(Send(Sci::SCI_REPLACETARGET, replaceLength, replaceText));
             ++count;
             // The replacement is not searched again.
             at = match->start + static_cast<long>(replaceLength);
@@ -311,7 +380,8 @@ private:
         return count;
     }
 
-    int ReplaceAllRegExp(const char *findText, const char *replaceText, long start, const std::function<long()> &bound)
+    int ReplaceAllRegExp(const char *findText, const char *replaceText, long start, const std::function<long()> &bound,
+                         CReplacementLog &log)
     {
         const auto replaceLength = std::strlen(replaceText);
         int count = 0;
@@ -340,7 +410,11 @@ private:
             if (matchLength > 0 || replaceLength > 0) {
                 // The replacement goes right after the search that set the
                 // target, so a regular expression's groups are still its own.
-                next += Send(Sci::SCI_REPLACETARGETRE, replaceLength, replaceText);
+                // Reading the match leaves the search's target and groups.
+                log.Begin(match->start, Copy(match->start, match->end));
+                const long replaced = Send(Sci::SCI_REPLACETARGETRE, replaceLength, replaceText);
+                log.Done(replaced);
+                next += replaced;
                 ++count;
             }
             end = bound();
@@ -380,8 +454,16 @@ bool CScintillaWnd::Find(const char *text, bool forward)
         return false;
     CLongOperation progress(LoadResString(IDS_SEARCHING));
     CEditorSearch search(m_pEditor, m_nFindFlags, progress);
-    const auto hit = forward ? search.Find(text, SelectionEnd(), Send(Sci::SCI_GETLENGTH), true)
-                             : search.Find(text, 0, SelectionStart(), false);
+    std::optional<Span> hit;
+    try {
+        hit = forward ? search.Find(text, SelectionEnd(), Send(Sci::SCI_GETLENGTH), true)
+                      : search.Find(text, 0, SelectionStart(), false);
+    } catch (const std::bad_alloc &) {
+        // A search changes nothing: it simply did not happen.
+        TellOutOfMemory(IDS_OUT_OF_MEMORY);
+        m_bSearchCancelled = true;
+        return false;
+    }
     m_bSearchCancelled = progress.Cancelled();
     if (!hit)
         return false;
@@ -458,7 +540,33 @@ void CScintillaWnd::ReplaceSelection(const char *text)
     // regular-expression search, the one that selected this text.
     const unsigned int msg = (m_nFindFlags & kFindRegExp) ? Sci::SCI_REPLACETARGETRE
                                                           : Sci::SCI_REPLACETARGET;
-    Send(msg, std::strlen(text), text);
+    const long start = SelectionStart();
+    const bool saved = Send(Sci::SCI_GETMODIFY) == 0;
+    try {
+        // What is put back should the replacement run out of memory half way.
+        CReplacementLog log(Send(Sci::SCI_GETLENGTH));
+        log.Begin(start, CEditorSearch::Copy(m_pEditor, start, SelectionEnd()));
+        try {
+            // As in ReplaceAllMatches: the document hears of it once done.
+            {
+                const QSignalBlocker quiet(this);
+                Send(msg, std::strlen(text), text);
+            }
+            if (saved)
+                emit savePointLeft();
+        } catch (const std::bad_alloc &) {
+            if (TakesChanges()) {
+                TellOutOfMemory(IDS_OUT_OF_MEMORY);
+            } else {
+                const std::string_view now = TextInPlace();
+                if (RestoreText([&] { return CRestoredText{log.Before(now), saved}; }))
+                    TellOutOfMemory(IDS_OUT_OF_MEMORY);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        // No room for the copy: nothing was replaced.
+        TellOutOfMemory(IDS_OUT_OF_MEMORY);
+    }
 }
 
 bool CScintillaWnd::IsSelectionMatch(const char *text)
@@ -466,7 +574,12 @@ bool CScintillaWnd::IsSelectionMatch(const char *text)
     if (!text || !*text || !m_pEditor)
         return false;
     CLongOperation progress(LoadResString(IDS_SEARCHING));
-    return CEditorSearch(m_pEditor, m_nFindFlags, progress).IsMatch(text, SelectionStart(), SelectionEnd());
+    try {
+        return CEditorSearch(m_pEditor, m_nFindFlags, progress).IsMatch(text, SelectionStart(), SelectionEnd());
+    } catch (const std::bad_alloc &) {
+        TellOutOfMemory(IDS_OUT_OF_MEMORY);
+        return false;
+    }
 }
 
 long CScintillaWnd::SelectionStart()
@@ -499,17 +612,47 @@ int CScintillaWnd::ReplaceAllMatches(const char *findText, const char *replaceTe
     CLongOperation progress(LoadResString(IDS_REPLACING));
     CEditorSearch search(m_pEditor, m_nFindFlags, progress);
     const long start = withinSelection ? SelectionStart() : 0;
-    // One undo step for all of them.
-    Send(Sci::SCI_BEGINUNDOACTION);
-    const int count = search.ReplaceAll(findText, replaceText, start,
-                                        [this, withinSelection] { return SearchBoundEnd(withinSelection); });
-    Send(Sci::SCI_ENDUNDOACTION);
-    if (!progress.Cancelled())
+    const bool saved = Send(Sci::SCI_GETMODIFY) == 0;
+    CReplacementLog log(Send(Sci::SCI_GETLENGTH));
+    int count = 0;
+    bool outOfMemory = false;
+    {
+        // The document learns of the change once it is whole: one that is
+        // taken back leaves its modified flag as it was.
+        const QSignalBlocker quiet(this);
+        // One undo step for all of them.
+        Send(Sci::SCI_BEGINUNDOACTION);
+        try {
+            count = search.ReplaceAll(findText, replaceText, start,
+                                      [this, withinSelection] { return SearchBoundEnd(withinSelection); }, log);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+        Send(Sci::SCI_ENDUNDOACTION);
+    }
+    if (!outOfMemory && !progress.Cancelled()) {
+        if (count > 0 && saved)
+            emit savePointLeft();
         return count;
-    // Cancelled half way: the text goes back to what it was, rather than
-    // being left with some of the matches replaced.
-    if (count > 0)
-        Send(Sci::SCI_UNDO);
+    }
+    // Cancelled or out of memory half way: the text goes back to what it
+    // was, rather than being left with some of the matches replaced.
     m_bSearchCancelled = true;
+    if (!outOfMemory || TakesChanges()) {
+        // Putting back the matches can itself run out of memory; the user
+        // is then told what became of the text.
+        bool undone = !log.AnyDone();
+        if (!undone)
+            Change([&] {
+                Send(Sci::SCI_UNDO);
+                undone = true;
+            });
+        if (outOfMemory && undone)
+            TellOutOfMemory(IDS_OUT_OF_MEMORY);
+    } else {
+        const std::string_view now = TextInPlace();
+        if (RestoreText([&] { return CRestoredText{log.Before(now), saved}; }))
+            TellOutOfMemory(IDS_OUT_OF_MEMORY);
+    }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include "LoadedText.h"
 #include "MainFrame.h"
 #include "MarkupInlines.h"
+#include "MemoryGuard.h"
 #include "QuorvelDoc.h"
 #include "ResourceManager.h"
 #include "UserPrompt.h"
@@ -20,6 +21,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QResizeEvent>
+
+#include <new>
 
 IMPLEMENT_DYNCREATE(CXmlView)
 
@@ -68,10 +71,15 @@ int CXmlView::OnCreate(CCreateContext *context)
         if (CDocument *doc = GetDocument())
             doc->SetModifiedFlag(true);
     });
+    connect(&m_wndEditor, &CScintillaWnd::savePointRestored, this, [this] {
+        if (CDocument *doc = GetDocument())
+            doc->SetModifiedFlag(false);
+    });
     connect(&m_wndEditor, &CScintillaWnd::updateUi, this, [this] { m_wndEditor.HighlightBraces(); });
     connect(&m_wndEditor, &CScintillaWnd::marginClicked, this,
             [this](int margin, long position) { m_wndEditor.HandleMarginClick(margin, position); });
     m_pLiveCheck = std::make_unique<CLiveCheck>(m_wndEditor, [this] { return GetParentFrame(); });
+    connect(&m_wndEditor, &CScintillaWnd::textReplaced, m_pLiveCheck.get(), &CLiveCheck::TextReplaced);
 
     m_pBanner = Parse(QString::fromUtf8(BannerMarkup()));
     update();
@@ -102,18 +110,17 @@ void CXmlView::OnInitialUpdate()
     if (!text && doc && doc->IsTextShown())
         return;
     const std::unique_ptr<CLoadedText> loaded = doc ? doc->TakeLoadedText() : nullptr;
+    if (text && !loadText(text, loaded.get())) {
+        // No half-loaded text stays behind: the open is refused as a failed
+        // open of a modified document is, and the file was only read.
+        m_wndEditor.DiscardText();
+        TellOutOfMemory(IDS_NO_MEMORY_TO_SHOW);
+        doc->OnNewDocument();
+        text = nullptr;
+    }
     if (text) {
-        m_wndEditor.ApplyXmlSettings();
-        // The skin's colours go over the set-up's.
-        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
-            frame->ApplyEditorScheme(m_wndEditor);
-        if (loaded)
-            m_wndEditor.LoadXmlText(*loaded);
-        else
-            m_wndEditor.LoadXmlText(text);
+        // The editor holds the text from now on.
         doc->TextShown();
-        // The runtime's own text: valid as it comes.
-        m_pLiveCheck->Loaded();
         m_bShowBanner = false;
         m_bNoText = false;
         m_wndEditor.setEnabled(true);
@@ -132,6 +139,25 @@ void CXmlView::OnInitialUpdate()
     if (doc)
         doc->SetModifiedFlag(false);
     update();
+}
+
+bool CXmlView::loadText(const char *text, CLoadedText *loaded)
+{
+    try {
+        m_wndEditor.ApplyXmlSettings();
+        // The skin's colours go over the set-up's.
+        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+            frame->ApplyEditorScheme(m_wndEditor);
+        if (loaded)
+            m_wndEditor.LoadXmlText(*loaded);
+        else
+            m_wndEditor.LoadXmlText(text);
+        // The runtime's own text: valid as it comes.
+        m_pLiveCheck->Loaded();
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 void CXmlView::OnDraw(QPainter *)

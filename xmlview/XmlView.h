@@ -8,6 +8,7 @@
 #include <memory>
 
 class CLiveCheck;
+class CLoadedText;
 
 class CXmlView : public CView, public CMarkupContext {
     DECLARE_DYNCREATE(CXmlView)
@@ -40,6 +41,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The set-up and the document's text into the editor; false when
+    // memory ran out on the way.
+    bool loadText(const char *text, CLoadedText *loaded);
     void registerCommands();
     void onHyperlinkClick(CMarkupElement *sender, CMarkupRoutedEventArgs *args);
     void onEditorCommand(unsigned id);
