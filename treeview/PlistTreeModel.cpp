@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QMimeData>
 #include <QTimeZone>
 
@@ -201,7 +202,9 @@ QString CPlistTreeModel::ValueText(KsNodeRef node)
         // than the list holds, and an edit that keeps the text would change it.
         if (d == 0 && std::signbit(d))
             return QStringLiteral("-0");
-        return QString::number(d, 'g', 17);
+        // The shortest text that reads back as the same number: 0.1, not
+        // 0.10000000000000001.
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case KS_TYPE_DATE: {
         g_ks.KsNodeGetDouble(node, &d);

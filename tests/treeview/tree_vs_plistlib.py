@@ -126,6 +126,11 @@ def kind_of(v):
 DATE = re.compile(r"^(\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)Z$")
 
 
+def significant_digits(text):
+    mantissa = text.lower().split("e")[0].lstrip("+-").replace(".", "")
+    return mantissa.strip("0")
+
+
 def same_real(shown, v):
     try:
         got = float(shown)
@@ -133,6 +138,10 @@ def same_real(shown, v):
         return False
     if math.isnan(v):
         return math.isnan(got)
+    # No more digits than the shortest text that reads back as v (python's
+    # repr): 0.1 shows as 0.1, not 0.10000000000000001.
+    if math.isfinite(v) and len(significant_digits(shown)) > len(significant_digits(repr(v))):
+        return False
     return got == v and math.copysign(1, got) == math.copysign(1, v)
 
 
