@@ -45,7 +45,7 @@ TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
     EXPECT_FALSE(opened);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].text,
-              QStringLiteral("Not enough memory. The document and the file were left as they were."));
+              QStringLiteral("内存不足。文档和文件都保持原样。"));
     EXPECT_EQ(run.Doc()->m_pszXml, nullptr);
     EXPECT_EQ(run.Doc()->GetPathName(), path) << "as after any failed open of an unmodified document";
 
