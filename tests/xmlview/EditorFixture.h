@@ -2,6 +2,7 @@
 // A real editor window in a shown parent, as the XML view holds it, and a
 // few ways to look at the component behind the wrapper's back.
 #include "ScintillaClasses.h"
+#include "LoadedText.h"
 #include "ScintillaWnd.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -33,6 +34,16 @@ protected:
     {
         m_wnd.ApplyXmlSettings();
         m_wnd.LoadXmlText(text);
+    }
+
+    // As an XML file is opened: the text loaded into a document of its own
+    // first, then handed to the editor.
+    void LoadAside(const char *text)
+    {
+        m_wnd.ApplyXmlSettings();
+        std::unique_ptr<CLoadedText> loaded = m_wnd.LoadAside(text);
+        ASSERT_TRUE(loaded);
+        m_wnd.LoadXmlText(*loaded);
     }
 
     std::string Text()

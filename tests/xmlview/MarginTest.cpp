@@ -37,6 +37,10 @@ TEST_F(Margins, LoadedTextGetsItsWidthAndBothSymbolMargins)
     // The set-up runs before the text is there; the width must still be
     // that of the loaded text, or numbers from 10,000 on are cut.
     ASSERT_GT(NineWidth(), 0);
+    // A text loaded aside (an XML file) sizes it too.
+    LoadAside(LinesOf(120000).c_str());
+    EXPECT_EQ(m_wnd.LineNumberDigits(), 7);
+    EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 8 * NineWidth() + 4);
     Load(LinesOf(12000).c_str());
     EXPECT_EQ(m_wnd.LineNumberDigits(), 6);
     EXPECT_EQ(Raw(Sci::SCI_GETMARGINWIDTHN, 0), 7 * NineWidth() + 4);

@@ -70,9 +70,12 @@ std::string HandWrittenList()
 
 class ShownStyles : public EditorTest {
 protected:
-    void LoadBoth(const std::string &text)
+    void LoadBoth(const std::string &text, bool aside = false)
     {
-        Load(text.c_str());
+        if (aside)
+            LoadAside(text.c_str());
+        else
+            Load(text.c_str());
         Settle();
         m_full.SendScintilla(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
         // The properties the editor's set-up gives its lexer.
@@ -133,22 +136,25 @@ protected:
 
 TEST_F(ShownStyles, JumpsAndScrollsInAGeneratedList)
 {
-    LoadBoth(GeneratedList(3000));
-    ExpectShownAsFullyStyled("top");
-    Key(Qt::Key_End, Qt::ControlModifier);
-    ExpectShownAsFullyStyled("Ctrl+End");
-    for (int i = 0; i < 4; ++i)
-        Key(Qt::Key_PageUp);
-    ExpectShownAsFullyStyled("four pages up from the end");
-    QScrollBar *bar = m_wnd.Editor()->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2);
-    Settle();
-    ExpectShownAsFullyStyled("scroll bar to the middle");
-    bar->setValue(bar->maximum() / 2 - 7);
-    Settle();
-    ExpectShownAsFullyStyled("a little up from the middle");
-    Key(Qt::Key_Home, Qt::ControlModifier);
-    ExpectShownAsFullyStyled("Ctrl+Home");
+    for (const bool aside : {false, true}) {
+        SCOPED_TRACE(aside ? "loaded aside" : "loaded in place");
+        LoadBoth(GeneratedList(3000), aside);
+        ExpectShownAsFullyStyled("top");
+        Key(Qt::Key_End, Qt::ControlModifier);
+        ExpectShownAsFullyStyled("Ctrl+End");
+        for (int i = 0; i < 4; ++i)
+            Key(Qt::Key_PageUp);
+        ExpectShownAsFullyStyled("four pages up from the end");
+        QScrollBar *bar = m_wnd.Editor()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        Settle();
+        ExpectShownAsFullyStyled("scroll bar to the middle");
+        bar->setValue(bar->maximum() / 2 - 7);
+        Settle();
+        ExpectShownAsFullyStyled("a little up from the middle");
+        Key(Qt::Key_Home, Qt::ControlModifier);
+        ExpectShownAsFullyStyled("Ctrl+Home");
+    }
 }
 
 TEST_F(ShownStyles, LandingInsideCommentsCdataAndTextsOverSeveralLines)
