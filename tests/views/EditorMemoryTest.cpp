@@ -241,6 +241,48 @@ TEST_F(EditorMemoryTest, AnOpenTheEditorHasNoRoomForIsRefusedAndTheNextOneWorks)
               "");
 }
 
+// A binary file's text is the runtime's, loaded into the editor in place:
+// out of memory there, the open is refused as a failed open of a modified
+// document is, and no half-loaded text stays behind.
+TEST_F(EditorMemoryTest, ABinaryListTheEditorHasNoRoomForLeavesANewEmptyDocument)
+{
+    const QByteArray small = LinesOfA();
+    const QString large = folder.filePath(QStringLiteral("lines.bplist"));
+    QByteArray binary;
+    EXPECT_EQ(InLimitedChild(
+                  [&]() -> std::string {
+                      // One string of twelve million line ends: a small text
+                      // whose line index the editor cannot make.
+                      QProcess python;
+                      python.start(QStringLiteral("python3"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import plistlib, sys; open(sys.argv[1], 'wb').write("
+                                                   "plistlib.dumps('\\n' * 12000000, fmt=plistlib.FMT_BINARY))"),
+                                    large});
+                      if (!python.waitForFinished(60'000) || python.exitCode() != 0)
+                          return "python3 wrote no binary list";
+                      binary = ReadFileBytes(large);
+                      return OpenList(small);
+                  },
+                  [&]() -> std::string {
+                      run->app->OpenDocumentFile(large);
+                      Settle();
+                      if (prompt.messages.size() != 1 || prompt.LastMessage() != LoadResString(IDS_NO_MEMORY_TO_SHOW))
+                          return "message: " + prompt.LastMessage().toStdString();
+                      if (run->Doc()->m_pszXml || !run->Doc()->GetPathName().isEmpty() || run->Doc()->IsModified())
+                          return "a document is left behind";
+                      if (!Xml()->IsShowingBanner() || Send(QsciScintillaBase::SCI_GETLENGTH) != 0)
+                          return "the editor still holds text";
+                      if (ReadFileBytes(large) != binary)
+                          return "the file changed";
+                      if (!run->app->OpenDocumentFile(path) || Text() != small)
+                          return "the next open fails";
+                      return {};
+                  },
+                  rlim_t(64) << 20),
+              "");
+}
+
 enum class PasteBy { Key, Command, Drop };
 
 struct PasteCase {
