@@ -45,10 +45,28 @@ CTextVerdict CheckListText(std::string_view text)
     return verdict;
 }
 
-std::optional<CTextPlace> ErrorPlace(const QString &message)
+namespace {
+const QRegularExpression &PlacePattern()
 {
     static const QRegularExpression place(QStringLiteral("\\bline (\\d+), column (\\d+)"));
-    const QRegularExpressionMatch match = place.match(message);
+    return place;
+}
+} // namespace
+
+QString WithErrorPlace(const QString &message, const CTextPlace &at)
+{
+    const QRegularExpressionMatch match = PlacePattern().match(message);
+    if (!match.hasMatch())
+        return message;
+    QString placed = message;
+    placed.replace(match.capturedStart(), match.capturedLength(),
+                   QStringLiteral("line %1, column %2").arg(at.line).arg(at.column));
+    return placed;
+}
+
+std::optional<CTextPlace> ErrorPlace(const QString &message)
+{
+    const QRegularExpressionMatch match = PlacePattern().match(message);
     if (!match.hasMatch())
         return std::nullopt;
     bool lineOk = false;

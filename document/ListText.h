@@ -34,6 +34,9 @@ struct CTextPlace {
     long column = 0;
 };
 std::optional<CTextPlace> ErrorPlace(const QString &message);
+// The message with the place it names replaced by at; as it was when it
+// names none.
+QString WithErrorPlace(const QString &message, const CTextPlace &at);
 
 // The runtime's standard XML text of a list; null when it could not make it.
 CKsRef StandardTextOf(const CKsRef &list);

@@ -1,6 +1,7 @@
 #include "TreeEdits.h"
 
 #include "ElementText.h"
+#include "ListText.h"
 #include "ResourceManager.h"
 #include "TextLayout.h"
 #include "TypeChange.h"
@@ -70,11 +71,18 @@ CSnippet ReadSnippet(const QByteArray &xml)
     const QByteArray trimmed = xml.trimmed();
     // A whole list is read as it is; a value alone within a <plist> of its
     // own, on the value's first line, so the runtime's place stays right
-    // for the lines after it.
-    if (trimmed.startsWith("<?xml") || trimmed.startsWith("<!DOCTYPE") || trimmed.startsWith("<plist"))
+    // for the lines after it, and on the first line once the wrapper's
+    // characters are taken off.
+    if (trimmed.startsWith("<?xml") || trimmed.startsWith("<!DOCTYPE") || trimmed.startsWith("<plist")) {
         read(xml);
-    else
-        read("<plist version=\"1.0\">" + xml + "</plist>");
+        return snippet;
+    }
+    static const QByteArray kOpen = "<plist version=\"1.0\">";
+    if (!read(kOpen + xml + "</plist>")) {
+        const std::optional<CTextPlace> at = ErrorPlace(snippet.error);
+        if (at && at->line == 1 && at->column > kOpen.size())
+            snippet.error = WithErrorPlace(snippet.error, {1, at->column - long(kOpen.size())});
+    }
     return snippet;
 }
 

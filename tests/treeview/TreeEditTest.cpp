@@ -447,6 +447,9 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
     Command(ID_EDIT_PASTE);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_GT(prompt.messages[0].text.size(), QStringLiteral("粘贴的文本不是属性列表的值：").size());
+    // Its place is in the pasted text: the second value starts at column 21.
+    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("line 1, column 21")))
+        << prompt.messages[0].text.toStdString();
 }
 
 TEST_F(TreeEditTest, AnEditorClosedOnItsValueLeavesTheTextAsWritten)
