@@ -353,6 +353,15 @@ TEST_F(TreeEditTest, EachEditIsExactlyItsTextOneUndoStepFromEitherPage)
             const CParsedText read = ParseListText(std::string_view(Text().constData(), size_t(Text().size())));
             EXPECT_TRUE(read.list) << read.error.value_or(QString()).toStdString();
             EXPECT_TRUE(run->Doc()->IsModified());
+            // Saved, the file is what plistlib reads from the text the edit
+            // was meant to give.
+            const QString meant = dir.filePath(QStringLiteral("meant.plist"));
+            ASSERT_TRUE(WriteFileBytes(meant, expected));
+            Command(ID_FILE_SAVE);
+            EXPECT_FALSE(run->Doc()->IsModified());
+            const QString meantRead = PlistlibRead(meant);
+            EXPECT_FALSE(meantRead.isEmpty());
+            EXPECT_EQ(PlistlibRead(run->Doc()->GetPathName()), meantRead);
         }
         EXPECT_FALSE(View()->IsShowingError());
         EXPECT_EQ(Selected(), c.selected);
