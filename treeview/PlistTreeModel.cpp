@@ -95,7 +95,7 @@ CTreeEdits CPlistTreeModel::Edits() const
 
 bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
 {
-    return index.isValid() && g_ks.KsPropertyListGetRange(m_list.get(), NodeOf(index), &start, &end);
+    return index.isValid() && ValueRange(m_list.get(), m_text(), NodeOf(index), &start, &end);
 }
 
 QModelIndex CPlistTreeModel::IndexAtOffset(long offset)
@@ -380,7 +380,7 @@ std::optional<std::string> ElementOf(int32_t type, const QVariant &value)
 bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
 {
     int32_t start = 0, end = 0;
-    if (!g_ks.KsPropertyListGetRange(m_list.get(), item->node, &start, &end))
+    if (!ValueRange(m_list.get(), m_text(), item->node, &start, &end))
         return false;
     const int32_t type = g_ks.KsNodeGetType(item->node);
     const std::optional<std::string> element = ElementOf(type, value);
@@ -414,7 +414,7 @@ bool CPlistTreeModel::renameKey(Item *item, const QString &key)
         }
     }
     int32_t start = 0, end = 0;
-    if (!g_ks.KsPropertyListGetKeyRange(m_list.get(), dict, item->row, &start, &end))
+    if (!KeyRange(m_list.get(), m_text(), dict, item->row, &start, &end))
         return false;
     QStringList path = PathOf(createIndex(item->row, 0, item));
     path.last() = key;
