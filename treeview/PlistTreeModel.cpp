@@ -90,12 +90,13 @@ CTreePlace CPlistTreeModel::PlaceOf(const QModelIndex &index) const
 
 CTreeEdits CPlistTreeModel::Edits() const
 {
-    return CTreeEdits(m_list.get(), m_text());
+    // Out of step, no range is found in an empty text: nothing to edit.
+    return CTreeEdits(m_list.get(), m_inStep ? m_text() : std::string_view());
 }
 
 bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
 {
-    return index.isValid() && ValueRange(m_list.get(), m_text(), NodeOf(index), &start, &end);
+    return index.isValid() && m_inStep && ValueRange(m_list.get(), m_text(), NodeOf(index), &start, &end);
 }
 
 QModelIndex CPlistTreeModel::IndexAtOffset(long offset)
@@ -316,6 +317,8 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_inStep)
+        return f;
     const Item *item = itemOf(index);
     const int32_t type = g_ks.KsNodeGetType(item->node);
     if (index.column() == ValueColumn && type >= KS_TYPE_STRING && type <= KS_TYPE_DATA)
@@ -333,7 +336,7 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
 
 bool CPlistTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || !m_inStep)
         return false;
     Item *item = itemOf(index);
     if (index.column() == KeyColumn)
@@ -456,7 +459,7 @@ bool CPlistTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction acti
                                       const QModelIndex &parent) const
 {
     const QModelIndex row = draggedRow(data);
-    return action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
+    return m_inStep && action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
            (flags(parent) & Qt::ItemIsDropEnabled);
 }
 

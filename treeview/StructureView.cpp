@@ -7,6 +7,7 @@
 #include "ListText.h"
 #include "PlistTreeModel.h"
 #include "TreeItemDelegate.h"
+#include "TreeReader.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "UserPrompt.h"
@@ -36,22 +37,6 @@ namespace {
 // Joins a row's path into one key of the expanded set; no key holds it.
 const QChar kPathSeparator(0x1F);
 
-// The byte offset of a 1-based line and column, the column counted in
-// characters as the runtime counts them.
-long OffsetOf(std::string_view text, long line, long column)
-{
-    size_t at = 0;
-    for (long l = 1; l < line && at < text.size(); ++at)
-        if (text[at] == '\n')
-            ++l;
-    for (long c = 1; c < column && at < text.size() && text[at] != '\n'; ++c) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return long(at);
-}
-
 // Reading a large list grows and drops many blocks of the allocator's heap
 // between the blocks the list keeps, and an earlier list leaves more holes:
 // without this the pages of those holes stay with the process, as large as
@@ -80,6 +65,8 @@ int CStructureView::OnCreate(CCreateContext *context)
 {
     if (CView::OnCreate(context) == -1)
         return -1;
+    m_pReader = std::make_unique<CTreeReader>();
+    connect(m_pReader.get(), &CTreeReader::ready, this, [this] { onRead(); });
     m_pModel = std::make_unique<CPlistTreeModel>([this](const CTreeChange &change) { return Apply(change); },
                                                  [this] {
                                                      CScintillaWnd *e = editor();
@@ -182,7 +169,12 @@ CScintillaWnd *CStructureView::editor()
         // still is the text's reading without looking at the text.
         m_counted = e;
         ++m_changes;
-        connect(e->Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this] { ++m_changes; });
+        connect(e->Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this] {
+            ++m_changes;
+            // The tree's ranges are of the text before: no edit may use them.
+            if (m_pModel)
+                m_pModel->SetInStep(false);
+        });
     }
     return e;
 }
@@ -193,41 +185,91 @@ bool CStructureView::upToDate()
     return m_built && m_builtChanges == m_changes;
 }
 
+bool CStructureView::IsInStep()
+{
+    return upToDate();
+}
+
 void CStructureView::Refresh()
 {
     CScintillaWnd *e = editor();
-    if (!e || !m_pModel)
+    if (!e || !m_pModel || upToDate())
         return;
-    if (upToDate())
+    FinishReading();
+    if (!upToDate())
+        show(ReadTree(m_changes, e->TextInPlace()));
+}
+
+void CStructureView::FinishReading()
+{
+    editor();
+    if (m_asked && *m_asked == m_changes)
+        if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
+            show(std::move(*reading));
+}
+
+void CStructureView::rebuildSoon()
+{
+    CScintillaWnd *e = editor();
+    if (!e || !m_pModel || upToDate())
         return;
-    const std::string_view text = e->TextInPlace();
+    // Nothing of this text's history shown yet: nothing to show meanwhile.
+    if (!m_built) {
+        Refresh();
+        return;
+    }
+    if (m_asked && *m_asked == m_changes)
+        return;
+    // A copy for the worker: the editor's buffer moves with every edit.
+    // Copied around the editor's gap, which stays where the user edits.
+    const auto length = size_t(e->Editor()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    CTextSnapshot copy;
+    copy.bytes.reset(new (std::nothrow) char[length + 1]);
+    if (!copy.bytes) {
+        // No room for a copy: read the text where it is, as before.
+        Refresh();
+        return;
+    }
+    copy.size = length;
+    e->CopyText(0, long(length), copy.bytes.get());
+    m_asked = m_changes;
+    m_pReader->Read(m_changes, std::move(copy));
+}
+
+void CStructureView::onRead()
+{
+    std::optional<CTreeReading> reading = m_pReader->Take();
+    if (!reading)
+        return;
+    editor();
+    // A reading of a text changed since is of no use; the newer text has
+    // its own reading asked for, or gets one when the tree is next needed.
+    if (reading->ticket != m_changes)
+        return;
+    show(std::move(*reading));
+}
+
+void CStructureView::show(CTreeReading reading)
+{
+    CScintillaWnd *e = editor();
+    if (!e)
+        return;
+    if (m_asked && *m_asked <= reading.ticket)
+        m_asked.reset();
     m_built = true;
-    m_builtChanges = m_changes;
+    m_builtChanges = reading.ticket;
 
     QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
     if (!m_selectAfter.isEmpty())
         selected = std::exchange(m_selectAfter, {});
-    CKsRef list;
-    std::optional<QString> error;
-    if (g_ks.KsPropertyListCreateFromXMLDataWithRanges && text.size() <= size_t(INT32_MAX)) {
-        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
-        KsStringRef message = nullptr;
-        if (data)
-            list.reset(g_ks.KsPropertyListCreateFromXMLDataWithRanges(nullptr, data.get(), 0, &message));
-        CKsRef messageRef(message);
-        if (messageRef)
-            error = KsErrorText(messageRef.get());
-    }
-    m_pModel->SetList(std::move(list));
+    m_pModel->SetList(std::move(reading.list));
+    m_pModel->SetInStep(reading.ticket == m_changes);
     ReturnFreedMemory();
     if (!m_pModel->HasList()) {
-        const QString reason = error.value_or(QString());
-        QString label = LoadResString(IDS_TREE_INVALID).arg(reason.toHtmlEscaped());
-        m_errorOffset = -1;
-        if (const std::optional<CTextPlace> place = ErrorPlace(reason)) {
-            m_errorOffset = OffsetOf(text, place->line, place->column);
+        QString label = LoadResString(IDS_TREE_INVALID).arg(reading.error.toHtmlEscaped());
+        m_errorOffset = reading.errorOffset;
+        if (const std::optional<CTextPlace> place = ErrorPlace(reading.error))
             label += QStringLiteral("<br><br>") + LoadResString(IDS_TREE_GO_TO_ERROR).arg(place->line).arg(place->column);
-        }
         m_pError->setText(label);
         m_pStack->setCurrentWidget(m_pError);
         return;
@@ -271,6 +313,7 @@ void CStructureView::SelectAtOffset(long offset)
 
 void CStructureView::ShowInText()
 {
+    Refresh();
     CScintillaWnd *e = editor();
     int32_t start = 0, end = 0;
     if (e && m_pModel->RangeOf(sourceIndex(m_pTree->currentIndex()), start, end))
@@ -301,11 +344,14 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
         m_pTree->setFocus();
     } else if (!activate && deactiveView == this && m_pModel->HasList()) {
         // Only a row the user chose moves the caret; the caret's own element
-        // leaves it where it was.
-        const QModelIndex current = sourceIndex(m_pTree->currentIndex());
-        int32_t start = 0, end = 0;
-        if (m_pModel->PathOf(current) != m_pathOnActivate && m_pModel->RangeOf(current, start, end))
-            editor->MoveCaret(start);
+        // leaves it where it was. The row is found in the tree of the text.
+        const QStringList chosen = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+        if (chosen != m_pathOnActivate) {
+            Refresh();
+            int32_t start = 0, end = 0;
+            if (m_pModel->RangeOf(m_pModel->IndexOfPath(chosen), start, end))
+                editor->MoveCaret(start);
+        }
     }
 }
 
@@ -332,12 +378,11 @@ bool CStructureView::Apply(const CTreeChange &change)
     CScintillaWnd *e = editor();
     if (!e || change.edits.empty())
         return false;
-    // Ranges of an older text would replace the wrong bytes: the tree is
-    // brought up to date instead, and the user edits the row again.
-    if (!upToDate()) {
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    // Ranges of an older text would replace the wrong bytes. Every command
+    // brings the tree in step before it looks at it, and the model takes
+    // no edit while it is not, so this is the last guard only.
+    if (!upToDate())
         return false;
-    }
     if (change.edits.size() == 1) {
         const CTextEdit &only = change.edits.front();
         e->ReplaceRange(only.start, only.end, only.text);
@@ -348,11 +393,12 @@ bool CStructureView::Apply(const CTreeChange &change)
             replacements.push_back({edit.start, edit.end, edit.text});
         e->ReplaceRanges(replacements);
     }
-    // The tree is the runtime's reading of the new text; the edit's row is
-    // selected by its path. The model is reset only once the edit has
-    // returned to the view that asked for it.
+    // The tree is the runtime's reading of the new text, read on the
+    // worker while the tree shown stays; the edit's row is selected by its
+    // path once it is in. Asked for only once the edit has returned to the
+    // view that made it.
     m_selectAfter = change.select;
-    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { rebuildSoon(); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CScintillaWnd;
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QModelIndex;
 class CKeyValueFilter;
+class CTreeReader;
 class QStackedWidget;
 class QTreeView;
 
@@ -37,8 +39,16 @@ public:
     void SetEditor(std::function<CScintillaWnd *()> editor, std::function<void()> showText);
 
     // Builds the tree again when the text changed since the last build,
-    // keeping expanded rows and the selection where their paths remain.
+    // keeping expanded rows and the selection where their paths remain;
+    // returns with the tree in step with the text (a reading on its way is
+    // waited for, else the text is read here).
     void Refresh();
+    // Whether the tree shown is the reading of the editor's text as it is
+    // now; after an edit it is not until the new reading is in.
+    bool IsInStep();
+    // Shows the reading that is on its way for the text as it is now, once
+    // it is done; nothing when none is.
+    void FinishReading();
     // Selects the row of the element that holds byte offset of the text.
     void SelectAtOffset(long offset);
     // Puts the editor's caret on the selected row's element.
@@ -68,6 +78,11 @@ protected:
 private:
     CScintillaWnd *editor();
     bool upToDate();
+    // After a change: the text is read on the worker while the tree shown
+    // stays (not editable) until the new reading is in.
+    void rebuildSoon();
+    void onRead();
+    void show(struct CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
     // The selected row, and whether there is one.
     QModelIndex current() const;
@@ -99,6 +114,8 @@ private:
     quint64 m_changes = 0;
     quint64 m_builtChanges = 0;
     bool m_built = false;
+    std::unique_ptr<CTreeReader> m_pReader;
+    std::optional<quint64> m_asked;  // the changes of the text the worker reads now
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator

@@ -150,7 +150,16 @@ public:
         Settle();
     }
 
-    using ViewTest::Settle;
+    // The window's events, then the tree's new reading if one is on its
+    // way: the checks look at the tree of the text as it is now.
+    void Settle()
+    {
+        ViewTest::Settle();
+        if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
+            container->GetStructureView()->FinishReading();
+            ViewTest::Settle();
+        }
+    }
     using ViewTest::prompt;
 
     QTemporaryDir dir;
