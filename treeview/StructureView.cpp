@@ -259,9 +259,12 @@ void CStructureView::show(CTreeReading reading)
     m_built = true;
     m_builtChanges = reading.ticket;
 
+    // The row an edit asked for, unless the user chose another in the
+    // tree shown while the new one was read.
     QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    if (!m_selectAfter.isEmpty())
-        selected = std::exchange(m_selectAfter, {});
+    if (!m_selectAfter.isEmpty() && selected == m_selectedAtEdit)
+        selected = m_selectAfter;
+    m_selectAfter.clear();
     m_pModel->SetList(std::move(reading.list));
     m_pModel->SetInStep(reading.ticket == m_changes);
     ReturnFreedMemory();
@@ -398,6 +401,7 @@ bool CStructureView::Apply(const CTreeChange &change)
     // path once it is in. Asked for only once the edit has returned to the
     // view that made it.
     m_selectAfter = change.select;
+    m_selectedAtEdit = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
     QMetaObject::invokeMethod(this, [this] { rebuildSoon(); }, Qt::QueuedConnection);
     return true;
 }

@@ -117,6 +117,7 @@ private:
     std::unique_ptr<CTreeReader> m_pReader;
     std::optional<quint64> m_asked;  // the changes of the text the worker reads now
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
+    QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator
 };

@@ -236,8 +236,23 @@ int run(const QString &file, int repeat)
                                        Qt::EditRole);
         toText = timer.nsecsElapsed() / 1e9;
     });
+    // The list is read again on a worker while the window goes on: how
+    // long until the new tree is in, and the longest the window's thread
+    // was held on the way (the copy for the worker, the new tree swapped in).
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+    double longestHeld = settled;
+    while (!tree.Page()->IsInStep() && sinceEdit.elapsed() < 30000) {
+        QElapsedTimer held;
+        held.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestHeld = std::max(longestHeld, held.nsecsElapsed() / 1e9);
+    }
+    const double treeIn = settled + sinceEdit.nsecsElapsed() / 1e9;
     PrintFigure("edit.to_text", toText);
     PrintFigure("edit.settled", settled);
+    PrintFigure("edit.tree_in", treeIn);
+    PrintFigure("edit.longest_held", longestHeld);
     const std::string_view now = probe.Text();
     const bool inText = edited && now.size() == size_t(length - (end - start)) + element.size() &&
                         now.substr(size_t(start), element.size()) == element;

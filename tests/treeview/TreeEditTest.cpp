@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -696,4 +697,94 @@ TEST_F(TreeEditTest, TheDataEditorCommitsWhenTheKeyboardLeavesIt)
     View()->Filter()->setFocus();
     Settle();
     EXPECT_EQ(Text().toStdString(), Expected({{"<data>AAEC/w==</data>", "<data>AQI=</data>"}}).toStdString());
+}
+
+// After a tree edit the text is read again on a worker: the window goes on
+// at once with the tree it shows, which takes no edit and gives no range
+// until the new reading is in.
+class TreeReadingTest : public TreeEditTest {
+public:
+    // Events until the tree is the reading of the text, as the window runs
+    // them; false when it never gets there.
+    bool WaitForTree()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!View()->IsInStep() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return View()->IsInStep();
+    }
+    QString Value(const QStringList &path)
+    {
+        return Model()->data(At(path).siblingAtColumn(CPlistTreeModel::ValueColumn), Qt::DisplayRole).toString();
+    }
+};
+
+TEST_F(TreeReadingTest, TheTreeShownMeanwhileTakesNoEditAndGivesNoRange)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("13"), Qt::EditRole));
+    EXPECT_EQ(Text(), Expected({{"<integer>12</integer>", "<integer>13</integer>"}}));
+    // The edit has returned; the old tree is still shown, out of step.
+    EXPECT_FALSE(View()->IsInStep());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("12"));
+    const QModelIndex name = At(P({"名字"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    EXPECT_FALSE(Model()->flags(name) & Qt::ItemIsEditable);
+    EXPECT_FALSE(Model()->flags(At(P({"名字"}))) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(Model()->setData(name, QStringLiteral("王五"), Qt::EditRole));
+    int32_t start = -1, end = -1;
+    EXPECT_FALSE(Model()->RangeOf(At(P({"on"})), start, end));
+    EXPECT_EQ(Text(), Expected({{"<integer>12</integer>", "<integer>13</integer>"}}));
+
+    ASSERT_TRUE(WaitForTree());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("13"));
+    EXPECT_EQ(Selected(), P({"count"}));
+    EXPECT_TRUE(Model()->flags(At(P({"名字"})).siblingAtColumn(CPlistTreeModel::ValueColumn)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(Model()->RangeOf(At(P({"on"})), start, end));
+    EXPECT_EQ(Text().mid(start, end - start), QByteArray("<true/>"));
+}
+
+TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
+{
+    // Two deletes as fast as the keys come: the second row is chosen in
+    // the tree shown meanwhile, and its element is found in the new text.
+    TreeWidget()->setCurrentIndex(At(P({"count"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    ASSERT_FALSE(View()->IsInStep());
+    TreeWidget()->setCurrentIndex(At(P({"on"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    const QByteArray both = Expected({{"    <key>count</key>\n    <integer>12</integer>\n", ""},
+                                      {"    <key>on</key>\n    <true/>\n", ""}});
+    EXPECT_EQ(Text(), both);
+    ASSERT_TRUE(WaitForTree());
+    EXPECT_EQ(Model()->rowCount(At({R})), 5);
+    EXPECT_FALSE(At(P({"on"})).isValid());
+    // The same with a copy: the clipboard gets the row's element from the
+    // text it stands in, never bytes at the old offsets.
+    TreeWidget()->setCurrentIndex(At(P({"名字"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    TreeWidget()->setCurrentIndex(At(P({"items"})));
+    run->Frame()->SendCommand(ID_EDIT_COPY);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+}
+
+TEST_F(TreeReadingTest, AReadingOfATextChangedSinceIsNeverShown)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("13"), Qt::EditRole));
+    QApplication::processEvents();
+    // The text changes again before that reading is in, not through the tree.
+    const long at = long(Text().indexOf("<integer>13</integer>"));
+    Wrapper()->ReplaceRange(at, at + long(qstrlen("<integer>13</integer>")), "<integer>14</integer>");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(View()->IsInStep());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("12"));
+    // The next look at the tree reads the text as it is.
+    View()->Refresh();
+    EXPECT_TRUE(View()->IsInStep());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("14"));
 }
