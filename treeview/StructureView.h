@@ -4,6 +4,7 @@
 // the runtime's reading of it, built again whenever the text has changed
 // since the last build, and every edit in the tree is one replacement of a
 // range of that text, one undo step of the editor.
+#include "TextChecker.h"
 #include "TreeEdits.h"
 #include "View.h"
 
@@ -25,6 +26,7 @@ class QModelIndex;
 class CKeyValueFilter;
 class CTreeReader;
 class QStackedWidget;
+class QTimer;
 class QTreeView;
 
 class CStructureView : public CView {
@@ -81,6 +83,9 @@ private:
     // After a change: the text is read on the worker while the tree shown
     // stays (not editable) until the new reading is in.
     void rebuildSoon();
+    // One slice of the copy for the worker; the last hands it over.
+    void copySlice(bool all = false);
+    void stopCopy();
     void onRead();
     void show(struct CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
@@ -115,6 +120,12 @@ private:
     quint64 m_builtChanges = 0;
     bool m_built = false;
     std::unique_ptr<CTreeReader> m_pReader;
+    // The text being copied for the worker, a slice each time the timer
+    // fires, so the window is never held for the whole of a large text.
+    QTimer *m_pSlices = nullptr;
+    CTextSnapshot m_copy;
+    size_t m_copied = 0;
+    quint64 m_copyChanges = 0;  // the changes of the text being copied
     std::optional<quint64> m_asked;  // the changes of the text the worker reads now
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins

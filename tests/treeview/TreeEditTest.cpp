@@ -10,6 +10,7 @@
 #include "PlistTreeModel.h"
 #include "StructureView.h"
 #include "TreeItemDelegate.h"
+#include "TreeReader.h"
 
 #include <QAbstractItemDelegate>
 #include <QClipboard>
@@ -769,22 +770,54 @@ TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
               QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
 }
 
-TEST_F(TreeReadingTest, AReadingOfATextChangedSinceIsNeverShown)
+TEST_F(TreeReadingTest, TheTreeInStepIsAlwaysTheReadingOfTheTextAsItIs)
 {
     const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
     ASSERT_TRUE(Model()->setData(count, QStringLiteral("13"), Qt::EditRole));
-    QApplication::processEvents();
-    // The text changes again before that reading is in, not through the tree.
+    // The text changes again, not through the tree, before that reading
+    // is in (or even asked for).
     const long at = long(Text().indexOf("<integer>13</integer>"));
     Wrapper()->ReplaceRange(at, at + long(qstrlen("<integer>13</integer>")), "<integer>14</integer>");
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 300)
+    while (timer.elapsed() < 300) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_FALSE(View()->IsInStep());
-    EXPECT_EQ(Value(P({"count"})), QStringLiteral("12"));
-    // The next look at the tree reads the text as it is.
+        if (View()->IsInStep())
+            ASSERT_EQ(Value(P({"count"})), QStringLiteral("14"));
+        else
+            ASSERT_FALSE(Model()->flags(count) & Qt::ItemIsEditable);
+    }
     View()->Refresh();
     EXPECT_TRUE(View()->IsInStep());
     EXPECT_EQ(Value(P({"count"})), QStringLiteral("14"));
+}
+
+TEST_F(TreeReadingTest, TheReaderKeepsOnlyTheNewestTextAndSaysWhenOneIsGone)
+{
+    CTreeReader reader;
+    const auto snapshot = [](const QByteArray &text) {
+        CTextSnapshot copy;
+        copy.bytes.reset(new char[size_t(text.size())]);
+        std::copy(text.begin(), text.end(), copy.bytes.get());
+        copy.size = size_t(text.size());
+        return copy;
+    };
+    reader.Read(1, snapshot("<plist><integer>1</integer></plist>"));
+    reader.Read(2, snapshot("<plist><integer>2</integer></plist>"));
+    reader.Read(3, snapshot("<plist><array><true/></plist>"));
+    std::optional<CTreeReading> newest = reader.Wait(3);
+    ASSERT_TRUE(newest);
+    EXPECT_FALSE(newest->list);
+    EXPECT_TRUE(newest->error.contains(QStringLiteral("line 1"))) << newest->error.toStdString();
+    EXPECT_GE(newest->errorOffset, 0);
+    // Read (or dropped unread) and not kept: nothing to wait for.
+    EXPECT_FALSE(reader.Wait(1));
+    EXPECT_FALSE(reader.Wait(2));
+    EXPECT_FALSE(reader.Take());
+    reader.Read(4, snapshot("<plist><integer>4</integer></plist>"));
+    std::optional<CTreeReading> four = reader.Wait(4);
+    ASSERT_TRUE(four && four->list);
+    int64_t value = 0;
+    ASSERT_TRUE(g_ks.KsNodeGetInteger(g_ks.KsPropertyListGetRoot(four->list.get()), &value, nullptr));
+    EXPECT_EQ(value, 4);
 }
