@@ -404,8 +404,14 @@ void CStructureView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
     // A new list: the editor may have been handed a new document whole,
-    // which no change notice announces, so the tree is built again.
+    // which no change notice announces, so the tree is built again. It
+    // counts as a change: a reading or copy of the list before is of no use.
     m_built = false;
+    ++m_changes;
+    stopCopy();
+    m_asked.reset();
+    if (m_pModel)
+        m_pModel->SetInStep(false);
     // A list opened while this page is in front would otherwise go on
     // showing the tree of the one before; once the XML view holds the new
     // text (it is updated in the same round), the tree is built from it.

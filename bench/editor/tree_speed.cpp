@@ -241,7 +241,9 @@ int run(const QString &file, int repeat)
     // was held on the way (the copy for the worker, the new tree swapped in).
     QElapsedTimer sinceEdit;
     sinceEdit.start();
-    double longestHeld = settled;
+    // The edit itself is the text's part ("until in the text"); what the
+    // rebuild adds is what the window does after it.
+    double longestHeld = settled - toText;
     while (!tree.Page()->IsInStep() && sinceEdit.elapsed() < 30000) {
         QElapsedTimer held;
         held.start();

@@ -770,6 +770,19 @@ TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
               QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
 }
 
+TEST_F(TreeReadingTest, ARowChosenMeanwhileIsShownInTheTextAsItIsNow)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("123456"), Qt::EditRole));
+    ASSERT_FALSE(View()->IsInStep());
+    TreeWidget()->setCurrentIndex(At(P({"on"})));
+    View()->ShowInText();
+    ViewTest::Settle();
+    EXPECT_EQ(Container()->m_wndTabControl.GetSelectedIndex(), 0);
+    EXPECT_EQ(Wrapper()->CaretPosition(), long(Text().indexOf("<true/>")));
+    EXPECT_EQ(Selected(), P({"on"}));
+}
+
 TEST_F(TreeReadingTest, TheTreeInStepIsAlwaysTheReadingOfTheTextAsItIs)
 {
     const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
