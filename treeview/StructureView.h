@@ -3,7 +3,9 @@
 // values beside the text. The editor's text stays the one truth: the tree is
 // the runtime's reading of it, built again whenever the text has changed
 // since the last build, and every edit in the tree is one replacement of a
-// range of that text, one undo step of the editor.
+// range of that text, one undo step of the editor. After an edit in the
+// tree the text is read on a worker while the tree shown stays, taking no
+// edit, until the new reading is swapped in.
 #include "TextChecker.h"
 #include "TreeEdits.h"
 #include "View.h"

@@ -1,7 +1,8 @@
 // What one edit in the structure view costs on a large list: from the
 // command until its replacement is in the editor's text (what the user's
-// edit must reach in under 50 ms), and then until the tree is the runtime's
-// reading of the new text again. Beside it, as the peer, the same
+// edit must reach in under 50 ms), then until the tree is the runtime's
+// reading of the new text again (read on a worker), and the longest the
+// window's thread was held on the way. Beside it, as the peer, the same
 // replacement made directly in a bare editing component holding the same
 // text, and the open of the file as text, so the figures come as ratios.
 // Each edit is made near the top and near the end of the list and undone.

@@ -3,7 +3,8 @@
 // then a click on the tree's tab to the tree shown (the first time, when it
 // is built, and again), the memory the tree adds, expanding the largest
 // array, scrolling through it, and one value edited in the tree until its
-// text is in the editor. The real program objects on the offscreen
+// text is in the editor, then until the tree read again is in and the
+// longest the window was held meanwhile. The real program objects on the offscreen
 // platform, as editor_speed runs them.
 //
 //   tree_speed FILE REPEAT

@@ -380,3 +380,52 @@ TEST(Ranges, EveryValueOfGeneratedListsAndFixturesReadsBackFromItsRange)
 }
 
 }  // namespace
+
+namespace {
+
+// Every range and key range asked of list with text, for every node.
+void expectRangesWithin(KsPropertyListRef list, KsNodeRef node, std::string_view text, int &found)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const auto length = int32_t(text.size());
+    int32_t start = -1, end = -1;
+    if (KsPropertyListGetRangeInText(list, bytes, length, node, &start, &end)) {
+        EXPECT_TRUE(start >= 0 && start < end && end <= length) << start << ".." << end << " of " << length;
+        ++found;
+    }
+    for (int32_t k = 0; k < KsNodeGetCount(node); ++k) {
+        if (KsNodeGetType(node) == KS_TYPE_DICTIONARY &&
+            KsPropertyListGetKeyRangeInText(list, bytes, length, node, k, &start, &end)) {
+            EXPECT_TRUE(start >= 0 && start < end && end <= length) << start << ".." << end << " of " << length;
+            ++found;
+        }
+        expectRangesWithin(list, KsNodeGetChild(node, k), text, found);
+    }
+}
+
+}  // namespace
+
+TEST(Ranges, OtherBytesThanTheListsTextGiveNothingOutsideThem)
+{
+    // What a caller with a text that has changed since would pass: the
+    // text cut short anywhere, and bytes of the same length that hold
+    // other markup. Answers may be wrong, but never point outside.
+    const std::string text = "<plist><dict><key>a</key><array><string>x<!-- c --></string><dict/></array>"
+                             "<key>b</key><dict><key>CF$UID</key><integer>1</integer></dict>"
+                             "<key>c</key><string><![CDATA[<]]></string></dict></plist>";
+    Parsed p = parseWithRanges(text);
+    ASSERT_TRUE(p.list) << p.error;
+    KsNodeRef root = KsPropertyListGetRoot(p.list.get());
+    int found = 0;
+    expectRangesWithin(p.list.get(), root, text, found);
+    EXPECT_EQ(found, 9);
+    for (size_t cut = 0; cut < text.size(); ++cut)
+        expectRangesWithin(p.list.get(), root, std::string_view(text).substr(0, cut), found);
+    for (const char fill : {'<', '>', '/', ' '}) {
+        std::string other(text.size(), fill);
+        expectRangesWithin(p.list.get(), root, other, found);
+        for (size_t k = 0; k < other.size(); k += 3)
+            other[k] = text[(k * 7) % text.size()];
+        expectRangesWithin(p.list.get(), root, other, found);
+    }
+}
