@@ -22,8 +22,9 @@ list and measures, beside the text page's own figures:
   in the text;
 - one integer in the middle of the records edited through the tree's model
   as its editor commits it: until the text holds it (against a letter
-  typed in the text), and until the program is idle again with the tree
-  built from the new text.
+  typed in the text), until the program is idle again, until the tree read
+  again (on a worker) from the new text is in, and the longest the window's
+  thread was held on the way.
 Times inside a process are medians of R; the median over the K processes is
 kept. Prints one table per size (figure, tree, text, tree/text), the goals
 with whether each is met, and the growth from the small list to the large.
@@ -50,6 +51,8 @@ ROWS = [
     ("Home", "tree.home-key", "text.ctrl-home", "Ctrl+Home"),
     ("edit, until in the text", "edit.to_text", "text.letter", "a letter typed"),
     ("edit, until idle again", "edit.settled", "text.letter", "a letter typed"),
+    ("edit, until new tree in", "edit.tree_in", "text.letter", "a letter typed"),
+    ("edit, window held longest", "edit.longest_held", "text.letter", "a letter typed"),
 ]
 MOVES = ["tree.expand.first", "tree.expand.again", "tree.page-down", "tree.drag-end.first",
          "tree.drag-end.again", "tree.drag-middle.first", "tree.end-key", "tree.home-key"]
@@ -112,15 +115,16 @@ def print_goals(sets):
          f"{tree_mb:.1f} MB = {tree_mb / text_mb:.2f}x of {text_mb:.1f} MB")
     edit = r.fig("edit.to_text")
     goal("one edit in the tree reaches the text within 50 ms", edit < 0.05, f"{ms(edit)} ms")
-    print(f"  (after the edit the tree is built again from the new text: idle again after "
-          f"{ms(r.fig('edit.settled'))} ms)")
+    held = r.fig("edit.longest_held")
+    goal("after an edit the window is never held while the tree is read again (under 0.1 s at a time)",
+         held < 0.1, f"longest {ms(held)} ms; the new tree in after {ms(r.fig('edit.tree_in'))} ms")
 
     if "small" not in sets:
         return
     small = sets["small"]
     print("\ngrowth, large list / small list (ten times the text):")
     for name in ("open", "tree.show.first", "tree.show.again", "tree.expand.first", "edit.to_text",
-                 "edit.settled"):
+                 "edit.settled", "edit.tree_in", "edit.longest_held"):
         big, little = r.fig(name), small.fig(name)
         if big is not None and little:
             print(f"  {name:20} {ms(little):>8} -> {ms(big):>8} ms, {big / little:5.1f}x")

@@ -46,8 +46,8 @@
     X(KsNodeGetInteger) \
     X(KsNodeGetDouble) \
     X(KsNodeGetBoolean) \
-    X(KsPropertyListGetRange) \
-    X(KsPropertyListGetKeyRange)
+    X(KsPropertyListGetRangeInText) \
+    X(KsPropertyListGetKeyRangeInText)
 
 // Threads: a worker may call the runtime while the window's thread does too
 // (Kestrune.h, Threads), each on objects of its own. The pointers below are

@@ -302,8 +302,9 @@ typedef const struct KsNode *KsNodeRef;
 #define KS_TYPE_UID 9
 
 /* As KsPropertyListCreateFromXMLData, and the list also knows where each of
- * its values stands in the text: see KsPropertyListGetRange. The ranges cost
- * eight bytes a value (and a key) beside the list. The list holds its own
+ * its values stands in the text: see KsPropertyListGetRangeInText. The list
+ * keeps four bytes a value for that (where its element starts) and nothing
+ * for a key; the rest is found in the text when asked. The list holds its own
  * copy of every string and keeps no reference to data, which the caller may
  * release (or change the text it was made from) as soon as this returns. */
 KS_API KsPropertyListRef KsPropertyListCreateFromXMLDataWithRanges(KsAllocatorRef alloc, KsDataRef data,
@@ -340,13 +341,19 @@ KS_API KsBoolean KsNodeGetBoolean(KsNodeRef node);
  * an empty element's "/>"). Comments, white space and the <plist> wrapper
  * around the top value are outside every range; entities, CDATA sections and
  * comments inside a string are inside its range. A UID spans its whole
- * dictionary. False (the outputs untouched) for a list read without ranges
- * or a node of another list; either pointer may be NULL. */
-KS_API KsBoolean KsPropertyListGetRange(KsPropertyListRef list, KsNodeRef node, int32_t *start,
-                                        int32_t *end);
+ * dictionary. text and length are the text the list was read from, the same
+ * bytes: the end of an element (and every key's place) is found by a short
+ * look at them, a leaf's at its end tag, a container's just past its last
+ * child, a key's as the element after the value before it. Given other
+ * bytes the answer means nothing, but nothing is read outside them. False
+ * (the outputs untouched) for a list read without ranges, a node of another
+ * list, a negative length or bytes missing for a positive one, or bytes that
+ * do not hold the element where the list has it; either output may be NULL. */
+KS_API KsBoolean KsPropertyListGetRangeInText(KsPropertyListRef list, const uint8_t *text, int32_t length,
+                                              KsNodeRef node, int32_t *start, int32_t *end);
 /* The same for a dictionary's <key> element at index. */
-KS_API KsBoolean KsPropertyListGetKeyRange(KsPropertyListRef list, KsNodeRef dict, int32_t index,
-                                           int32_t *start, int32_t *end);
+KS_API KsBoolean KsPropertyListGetKeyRangeInText(KsPropertyListRef list, const uint8_t *text, int32_t length,
+                                                 KsNodeRef dict, int32_t index, int32_t *start, int32_t *end);
 
 /* --- every object -------------------------------------------------------- */
 

@@ -43,16 +43,22 @@ void setError(KsStringRef *error, std::string message)
     }
 }
 
-bool giveRange(const TextRanges *ranges, const Node *node, int32_t *start, int32_t *end)
+// The caller's text as the ranges read it; false when it could not be
+// the text of a list (a negative length, or bytes missing).
+bool textOf(const uint8_t *bytes, int32_t length, std::string_view &text)
 {
-    TextRange r;
-    if (ranges == nullptr || !ranges->find(node, r))
+    if (length < 0 || (bytes == nullptr && length > 0))
         return false;
+    text = length == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char *>(bytes), size_t(length));
+    return true;
+}
+
+void giveRange(const TextRange &r, int32_t *start, int32_t *end)
+{
     if (start != nullptr)
         *start = int32_t(r.start);
     if (end != nullptr)
         *end = int32_t(r.end);
-    return true;
 }
 
 }  // namespace
@@ -179,20 +185,29 @@ KsBoolean KsNodeGetBoolean(KsNodeRef node)
     return n != nullptr && n->type == Type::Boolean && n->i != 0 ? 1 : 0;
 }
 
-KsBoolean KsPropertyListGetRange(KsPropertyListRef list, KsNodeRef node, int32_t *start, int32_t *end)
+KsBoolean KsPropertyListGetRangeInText(KsPropertyListRef list, const uint8_t *text, int32_t length, KsNodeRef node,
+                                       int32_t *start, int32_t *end)
 {
     PropertyListObject *l = listOf(list);
-    return l != nullptr && giveRange(l->ranges.get(), nodeOf(node), start, end) ? 1 : 0;
+    std::string_view t;
+    TextRange r;
+    if (l == nullptr || l->ranges == nullptr || !textOf(text, length, t) || !l->ranges->find(nodeOf(node), t, r))
+        return 0;
+    giveRange(r, start, end);
+    return 1;
 }
 
-KsBoolean KsPropertyListGetKeyRange(KsPropertyListRef list, KsNodeRef dict, int32_t index, int32_t *start,
-                                    int32_t *end)
+KsBoolean KsPropertyListGetKeyRangeInText(KsPropertyListRef list, const uint8_t *text, int32_t length,
+                                          KsNodeRef dict, int32_t index, int32_t *start, int32_t *end)
 {
     PropertyListObject *l = listOf(list);
-    const Node *n = nodeOf(dict);
-    if (l == nullptr || n == nullptr || n->type != Type::Dict || index < 0 || uint32_t(index) >= n->size)
+    std::string_view t;
+    TextRange r;
+    if (l == nullptr || l->ranges == nullptr || index < 0 || !textOf(text, length, t) ||
+        !l->ranges->findKey(nodeOf(dict), size_t(index), t, r))
         return 0;
-    return giveRange(l->ranges.get(), &n->items[2 * size_t(index)], start, end) ? 1 : 0;
+    giveRange(r, start, end);
+    return 1;
 }
 
 }  // extern "C"

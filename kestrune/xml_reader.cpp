@@ -594,12 +594,12 @@ private:
     }
 
     // A container's children leave the stack as one run of nodes at items.
-    void recordRun(const Node *items, size_t start, size_t count)
+    void recordRun(const Node *items, size_t start, size_t count, bool keyed)
     {
         if (ranges_ == nullptr)
             return;
         if (items != nullptr)
-            ranges_->addRun(items, placed_.data() + start, count);
+            ranges_->addRun(items, placed_.data() + start, count, keyed);
         placed_.resize(start);
     }
 
@@ -664,7 +664,7 @@ private:
         Node *items = containerItems(values_.data() + o.start, count);
         values_.resize(o.start);
         values_.push_back(Node::container(Type::Array, items, uint32_t(count)));
-        recordRun(items, o.start, count);
+        recordRun(items, o.start, count, false);
         recordRange(o.tag);
     }
 
@@ -696,7 +696,7 @@ private:
         values_.resize(o.start);
         values_.push_back(result);
         // A UID's key and integer are no values of the list: their ranges go.
-        recordRun(run, o.start, count);
+        recordRun(run, o.start, count, true);
         recordRange(o.tag);
     }
 

@@ -90,12 +90,13 @@ CTreePlace CPlistTreeModel::PlaceOf(const QModelIndex &index) const
 
 CTreeEdits CPlistTreeModel::Edits() const
 {
-    return CTreeEdits(m_list.get(), m_text());
+    // Out of step, no range is found in an empty text: nothing to edit.
+    return CTreeEdits(m_list.get(), m_inStep ? m_text() : std::string_view());
 }
 
 bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t &end) const
 {
-    return index.isValid() && g_ks.KsPropertyListGetRange(m_list.get(), NodeOf(index), &start, &end);
+    return index.isValid() && m_inStep && ValueRange(m_list.get(), m_text(), NodeOf(index), &start, &end);
 }
 
 QModelIndex CPlistTreeModel::IndexAtOffset(long offset)
@@ -316,6 +317,8 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_inStep)
+        return f;
     const Item *item = itemOf(index);
     const int32_t type = g_ks.KsNodeGetType(item->node);
     if (index.column() == ValueColumn && type >= KS_TYPE_STRING && type <= KS_TYPE_DATA)
@@ -333,7 +336,7 @@ Qt::ItemFlags CPlistTreeModel::flags(const QModelIndex &index) const
 
 bool CPlistTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || !m_inStep)
         return false;
     Item *item = itemOf(index);
     if (index.column() == KeyColumn)
@@ -380,7 +383,7 @@ std::optional<std::string> ElementOf(int32_t type, const QVariant &value)
 bool CPlistTreeModel::editValue(Item *item, const QVariant &value)
 {
     int32_t start = 0, end = 0;
-    if (!g_ks.KsPropertyListGetRange(m_list.get(), item->node, &start, &end))
+    if (!ValueRange(m_list.get(), m_text(), item->node, &start, &end))
         return false;
     const int32_t type = g_ks.KsNodeGetType(item->node);
     const std::optional<std::string> element = ElementOf(type, value);
@@ -414,7 +417,7 @@ bool CPlistTreeModel::renameKey(Item *item, const QString &key)
         }
     }
     int32_t start = 0, end = 0;
-    if (!g_ks.KsPropertyListGetKeyRange(m_list.get(), dict, item->row, &start, &end))
+    if (!KeyRange(m_list.get(), m_text(), dict, item->row, &start, &end))
         return false;
     QStringList path = PathOf(createIndex(item->row, 0, item));
     path.last() = key;
@@ -456,7 +459,7 @@ bool CPlistTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction acti
                                       const QModelIndex &parent) const
 {
     const QModelIndex row = draggedRow(data);
-    return action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
+    return m_inStep && action == Qt::MoveAction && row.isValid() && row.parent().isValid() &&
            (flags(parent) & Qt::ItemIsDropEnabled);
 }
 

@@ -41,6 +41,11 @@ public:
     // null shows nothing.
     void SetList(CKsRef list);
     bool HasList() const { return bool(m_list); }
+    // Whether the list is still the reading of the text: once the text has
+    // changed, the rows still show the list but its ranges mean nothing, so
+    // no row can be edited, dragged or dropped on and no range is given.
+    void SetInStep(bool inStep) { m_inStep = inStep; }
+    bool IsInStep() const { return m_inStep; }
 
     KsPropertyListRef List() const { return m_list.get(); }
     KsNodeRef NodeOf(const QModelIndex &index) const;
@@ -99,5 +104,6 @@ private:
     Apply m_apply;
     Text m_text;
     CKsRef m_list;
+    bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row
 };

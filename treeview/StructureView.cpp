@@ -7,6 +7,7 @@
 #include "ListText.h"
 #include "PlistTreeModel.h"
 #include "TreeItemDelegate.h"
+#include "TreeReader.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "UserPrompt.h"
@@ -22,6 +23,7 @@
 #include <QResizeEvent>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -36,21 +38,9 @@ namespace {
 // Joins a row's path into one key of the expanded set; no key holds it.
 const QChar kPathSeparator(0x1F);
 
-// The byte offset of a 1-based line and column, the column counted in
-// characters as the runtime counts them.
-long OffsetOf(std::string_view text, long line, long column)
-{
-    size_t at = 0;
-    for (long l = 1; l < line && at < text.size(); ++at)
-        if (text[at] == '\n')
-            ++l;
-    for (long c = 1; c < column && at < text.size() && text[at] != '\n'; ++c) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return long(at);
-}
+// The copy of the text for the worker goes this many bytes at a time: a
+// few milliseconds each.
+constexpr size_t kSliceBytes = size_t(4) << 20;
 
 // Reading a large list grows and drops many blocks of the allocator's heap
 // between the blocks the list keeps, and an earlier list leaves more holes:
@@ -80,6 +70,11 @@ int CStructureView::OnCreate(CCreateContext *context)
 {
     if (CView::OnCreate(context) == -1)
         return -1;
+    m_pReader = std::make_unique<CTreeReader>();
+    m_pSlices = new QTimer(this);
+    m_pSlices->setInterval(0);
+    connect(m_pSlices, &QTimer::timeout, this, [this] { copySlice(); });
+    connect(m_pReader.get(), &CTreeReader::ready, this, [this] { onRead(); });
     m_pModel = std::make_unique<CPlistTreeModel>([this](const CTreeChange &change) { return Apply(change); },
                                                  [this] {
                                                      CScintillaWnd *e = editor();
@@ -182,7 +177,12 @@ CScintillaWnd *CStructureView::editor()
         // still is the text's reading without looking at the text.
         m_counted = e;
         ++m_changes;
-        connect(e->Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this] { ++m_changes; });
+        connect(e->Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this] {
+            ++m_changes;
+            // The tree's ranges are of the text before: no edit may use them.
+            if (m_pModel)
+                m_pModel->SetInStep(false);
+        });
     }
     return e;
 }
@@ -193,41 +193,128 @@ bool CStructureView::upToDate()
     return m_built && m_builtChanges == m_changes;
 }
 
+bool CStructureView::IsInStep()
+{
+    return upToDate();
+}
+
 void CStructureView::Refresh()
 {
     CScintillaWnd *e = editor();
-    if (!e || !m_pModel)
+    if (!e || !m_pModel || upToDate())
         return;
-    if (upToDate())
-        return;
-    const std::string_view text = e->TextInPlace();
-    m_built = true;
-    m_builtChanges = m_changes;
+    // A copy on its way is slower than reading the text where it is.
+    stopCopy();
+    FinishReading();
+    if (!upToDate())
+        show(ReadTree(m_changes, e->TextInPlace()));
+}
 
-    QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    if (!m_selectAfter.isEmpty())
-        selected = std::exchange(m_selectAfter, {});
-    CKsRef list;
-    std::optional<QString> error;
-    if (g_ks.KsPropertyListCreateFromXMLDataWithRanges && text.size() <= size_t(INT32_MAX)) {
-        CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
-        KsStringRef message = nullptr;
-        if (data)
-            list.reset(g_ks.KsPropertyListCreateFromXMLDataWithRanges(nullptr, data.get(), 0, &message));
-        CKsRef messageRef(message);
-        if (messageRef)
-            error = KsErrorText(messageRef.get());
+void CStructureView::FinishReading()
+{
+    editor();
+    if (m_pSlices && m_pSlices->isActive() && m_copyChanges == m_changes)
+        copySlice(true);
+    if (m_asked && *m_asked == m_changes)
+        if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
+            show(std::move(*reading));
+}
+
+void CStructureView::rebuildSoon()
+{
+    CScintillaWnd *e = editor();
+    if (!e || !m_pModel || upToDate())
+        return;
+    // Nothing of this text's history shown yet: nothing to show meanwhile.
+    if (!m_built) {
+        Refresh();
+        return;
     }
-    m_pModel->SetList(std::move(list));
+    if ((m_asked && *m_asked == m_changes) || (m_pSlices->isActive() && m_copyChanges == m_changes))
+        return;
+    // A copy for the worker: the editor's buffer moves with every edit.
+    stopCopy();
+    const auto length = size_t(e->Editor()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    m_copy.bytes.reset(new (std::nothrow) char[length + 1]);
+    if (!m_copy.bytes) {
+        // No room for a copy: read the text where it is, as before.
+        m_copy = {};
+        Refresh();
+        return;
+    }
+    m_copy.size = length;
+    m_copied = 0;
+    m_copyChanges = m_changes;
+    m_pSlices->start();
+}
+
+void CStructureView::copySlice(bool all)
+{
+    CScintillaWnd *e = editor();
+    if (!e || m_copyChanges != m_changes) {
+        // The text changed under the copy: an edit in the tree asks for a
+        // reading of its own, and anything else waits until the tree is
+        // next looked at.
+        stopCopy();
+        return;
+    }
+    // Copied around the editor's gap, which stays where the user edits.
+    const size_t end = all ? m_copy.size : std::min(m_copy.size, m_copied + kSliceBytes);
+    if (end > m_copied)
+        e->CopyText(long(m_copied), long(end), m_copy.bytes.get() + m_copied);
+    m_copied = end;
+    if (m_copied < m_copy.size)
+        return;
+    m_pSlices->stop();
+    m_asked = m_copyChanges;
+    m_pReader->Read(m_copyChanges, std::exchange(m_copy, {}));
+}
+
+void CStructureView::stopCopy()
+{
+    if (m_pSlices)
+        m_pSlices->stop();
+    m_copy = {};
+    m_copied = 0;
+}
+
+void CStructureView::onRead()
+{
+    std::optional<CTreeReading> reading = m_pReader->Take();
+    if (!reading)
+        return;
+    editor();
+    // A reading of a text changed since is of no use; the newer text has
+    // its own reading asked for, or gets one when the tree is next needed.
+    if (reading->ticket != m_changes)
+        return;
+    show(std::move(*reading));
+}
+
+void CStructureView::show(CTreeReading reading)
+{
+    CScintillaWnd *e = editor();
+    if (!e)
+        return;
+    if (m_asked && *m_asked <= reading.ticket)
+        m_asked.reset();
+    m_built = true;
+    m_builtChanges = reading.ticket;
+
+    // The row an edit asked for, unless the user chose another in the
+    // tree shown while the new one was read.
+    QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+    if (!m_selectAfter.isEmpty() && selected == m_selectedAtEdit)
+        selected = m_selectAfter;
+    m_selectAfter.clear();
+    m_pModel->SetList(std::move(reading.list));
+    m_pModel->SetInStep(reading.ticket == m_changes);
     ReturnFreedMemory();
     if (!m_pModel->HasList()) {
-        const QString reason = error.value_or(QString());
-        QString label = LoadResString(IDS_TREE_INVALID).arg(reason.toHtmlEscaped());
-        m_errorOffset = -1;
-        if (const std::optional<CTextPlace> place = ErrorPlace(reason)) {
-            m_errorOffset = OffsetOf(text, place->line, place->column);
+        QString label = LoadResString(IDS_TREE_INVALID).arg(reading.error.toHtmlEscaped());
+        m_errorOffset = reading.errorOffset;
+        if (const std::optional<CTextPlace> place = ErrorPlace(reading.error))
             label += QStringLiteral("<br><br>") + LoadResString(IDS_TREE_GO_TO_ERROR).arg(place->line).arg(place->column);
-        }
         m_pError->setText(label);
         m_pStack->setCurrentWidget(m_pError);
         return;
@@ -271,6 +358,7 @@ void CStructureView::SelectAtOffset(long offset)
 
 void CStructureView::ShowInText()
 {
+    Refresh();
     CScintillaWnd *e = editor();
     int32_t start = 0, end = 0;
     if (e && m_pModel->RangeOf(sourceIndex(m_pTree->currentIndex()), start, end))
@@ -301,11 +389,14 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
         m_pTree->setFocus();
     } else if (!activate && deactiveView == this && m_pModel->HasList()) {
         // Only a row the user chose moves the caret; the caret's own element
-        // leaves it where it was.
-        const QModelIndex current = sourceIndex(m_pTree->currentIndex());
-        int32_t start = 0, end = 0;
-        if (m_pModel->PathOf(current) != m_pathOnActivate && m_pModel->RangeOf(current, start, end))
-            editor->MoveCaret(start);
+        // leaves it where it was. The row is found in the tree of the text.
+        const QStringList chosen = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+        if (chosen != m_pathOnActivate) {
+            Refresh();
+            int32_t start = 0, end = 0;
+            if (m_pModel->RangeOf(m_pModel->IndexOfPath(chosen), start, end))
+                editor->MoveCaret(start);
+        }
     }
 }
 
@@ -313,8 +404,14 @@ void CStructureView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
     // A new list: the editor may have been handed a new document whole,
-    // which no change notice announces, so the tree is built again.
+    // which no change notice announces, so the tree is built again. It
+    // counts as a change: a reading or copy of the list before is of no use.
     m_built = false;
+    ++m_changes;
+    stopCopy();
+    m_asked.reset();
+    if (m_pModel)
+        m_pModel->SetInStep(false);
     // A list opened while this page is in front would otherwise go on
     // showing the tree of the one before; once the XML view holds the new
     // text (it is updated in the same round), the tree is built from it.
@@ -332,12 +429,11 @@ bool CStructureView::Apply(const CTreeChange &change)
     CScintillaWnd *e = editor();
     if (!e || change.edits.empty())
         return false;
-    // Ranges of an older text would replace the wrong bytes: the tree is
-    // brought up to date instead, and the user edits the row again.
-    if (!upToDate()) {
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    // Ranges of an older text would replace the wrong bytes. Every command
+    // brings the tree in step before it looks at it, and the model takes
+    // no edit while it is not, so this is the last guard only.
+    if (!upToDate())
         return false;
-    }
     if (change.edits.size() == 1) {
         const CTextEdit &only = change.edits.front();
         e->ReplaceRange(only.start, only.end, only.text);
@@ -348,11 +444,13 @@ bool CStructureView::Apply(const CTreeChange &change)
             replacements.push_back({edit.start, edit.end, edit.text});
         e->ReplaceRanges(replacements);
     }
-    // The tree is the runtime's reading of the new text; the edit's row is
-    // selected by its path. The model is reset only once the edit has
-    // returned to the view that asked for it.
+    // The tree is the runtime's reading of the new text, read on the
+    // worker while the tree shown stays; the edit's row is selected by its
+    // path once it is in. Asked for only once the edit has returned to the
+    // view that made it.
     m_selectAfter = change.select;
-    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    m_selectedAtEdit = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
+    QMetaObject::invokeMethod(this, [this] { rebuildSoon(); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -3,7 +3,10 @@
 // values beside the text. The editor's text stays the one truth: the tree is
 // the runtime's reading of it, built again whenever the text has changed
 // since the last build, and every edit in the tree is one replacement of a
-// range of that text, one undo step of the editor.
+// range of that text, one undo step of the editor. After an edit in the
+// tree the text is read on a worker while the tree shown stays, taking no
+// edit, until the new reading is swapped in.
+#include "TextChecker.h"
 #include "TreeEdits.h"
 #include "View.h"
 
@@ -13,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CScintillaWnd;
@@ -22,7 +26,9 @@ class QLineEdit;
 class QMenu;
 class QModelIndex;
 class CKeyValueFilter;
+class CTreeReader;
 class QStackedWidget;
+class QTimer;
 class QTreeView;
 
 class CStructureView : public CView {
@@ -37,8 +43,16 @@ public:
     void SetEditor(std::function<CScintillaWnd *()> editor, std::function<void()> showText);
 
     // Builds the tree again when the text changed since the last build,
-    // keeping expanded rows and the selection where their paths remain.
+    // keeping expanded rows and the selection where their paths remain;
+    // returns with the tree in step with the text (a reading on its way is
+    // waited for, else the text is read here).
     void Refresh();
+    // Whether the tree shown is the reading of the editor's text as it is
+    // now; after an edit it is not until the new reading is in.
+    bool IsInStep();
+    // Shows the reading that is on its way for the text as it is now, once
+    // it is done; nothing when none is.
+    void FinishReading();
     // Selects the row of the element that holds byte offset of the text.
     void SelectAtOffset(long offset);
     // Puts the editor's caret on the selected row's element.
@@ -68,6 +82,14 @@ protected:
 private:
     CScintillaWnd *editor();
     bool upToDate();
+    // After a change: the text is read on the worker while the tree shown
+    // stays (not editable) until the new reading is in.
+    void rebuildSoon();
+    // One slice of the copy for the worker; the last hands it over.
+    void copySlice(bool all = false);
+    void stopCopy();
+    void onRead();
+    void show(struct CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
     // The selected row, and whether there is one.
     QModelIndex current() const;
@@ -99,7 +121,16 @@ private:
     quint64 m_changes = 0;
     quint64 m_builtChanges = 0;
     bool m_built = false;
+    std::unique_ptr<CTreeReader> m_pReader;
+    // The text being copied for the worker, a slice each time the timer
+    // fires, so the window is never held for the whole of a large text.
+    QTimer *m_pSlices = nullptr;
+    CTextSnapshot m_copy;
+    size_t m_copied = 0;
+    quint64 m_copyChanges = 0;  // the changes of the text being copied
+    std::optional<quint64> m_asked;  // the changes of the text the worker reads now
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
+    QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator
 };

@@ -1,6 +1,8 @@
 // The structure view's commands: they act on the selected row when the
 // tree's page is in front (the frame routes commands to the active view),
-// from the Edit menu, the tree's context menu and the keys.
+// from the Edit menu, the tree's context menu and the keys. Each brings the
+// tree in step with the text first (waiting for a reading on its way), so
+// no command works on ranges of a text that is gone.
 #include "StructureView.h"
 
 #include "FrameWnd.h"
@@ -52,6 +54,7 @@ CTreePlace CStructureView::currentPlace() const
 
 void CStructureView::apply(CTreeChange (CTreeEdits::*edit)(const CTreePlace &) const)
 {
+    Refresh();
     const QModelIndex at = current();
     if (at.isValid())
         Apply((m_pModel->Edits().*edit)(m_pModel->PlaceOf(at)));
@@ -59,6 +62,7 @@ void CStructureView::apply(CTreeChange (CTreeEdits::*edit)(const CTreePlace &) c
 
 void CStructureView::editCurrent()
 {
+    Refresh();
     const QModelIndex at = current();
     if (!at.isValid())
         return;
@@ -74,6 +78,7 @@ void CStructureView::editCurrent()
 
 void CStructureView::copyCurrent()
 {
+    Refresh();
     const QModelIndex at = current();
     if (!at.isValid())
         return;
@@ -87,6 +92,7 @@ void CStructureView::copyCurrent()
 
 void CStructureView::pasteAfterCurrent()
 {
+    Refresh();
     const QModelIndex at = current();
     const QMimeData *data = QApplication::clipboard()->mimeData();
     if (!at.isValid() || !data || !data->hasText())
@@ -135,14 +141,14 @@ void CStructureView::registerCommands()
     OnCommand(ID_EDIT_UNDO, [this, editorOf] {
         if (CScintillaWnd *e = editorOf(); e && e->CanUndo()) {
             e->Undo();
-            Refresh();
+            rebuildSoon();
         }
     });
     OnUpdateCommand(ID_EDIT_UNDO, [editorOf](CCmdUI &ui) { CScintillaWnd *e = editorOf(); ui.Enable(e && e->CanUndo()); });
     OnCommand(ID_EDIT_REDO, [this, editorOf] {
         if (CScintillaWnd *e = editorOf(); e && e->CanRedo()) {
             e->Redo();
-            Refresh();
+            rebuildSoon();
         }
     });
     OnUpdateCommand(ID_EDIT_REDO, [editorOf](CCmdUI &ui) { CScintillaWnd *e = editorOf(); ui.Enable(e && e->CanRedo()); });
@@ -177,6 +183,7 @@ void CStructureView::registerCommands()
     OnCommand(ID_TREE_DUPLICATE, [this] { apply(&CTreeEdits::Duplicate); });
     OnUpdateCommand(ID_TREE_DUPLICATE, whenEntry);
     OnCommand(ID_TREE_MOVE_UP, [this] {
+        Refresh();
         if (const QModelIndex at = current(); at.isValid())
             Apply(m_pModel->Edits().MoveBy(m_pModel->PlaceOf(at), -1));
     });
@@ -185,6 +192,7 @@ void CStructureView::registerCommands()
         ui.Enable(at.isValid() && at.parent().isValid() && at.row() > 0);
     });
     OnCommand(ID_TREE_MOVE_DOWN, [this] {
+        Refresh();
         if (const QModelIndex at = current(); at.isValid())
             Apply(m_pModel->Edits().MoveBy(m_pModel->PlaceOf(at), 1));
     });
@@ -197,6 +205,7 @@ void CStructureView::registerCommands()
     OnCommand(ID_TREE_EDIT, [this] { editCurrent(); });
     OnUpdateCommand(ID_TREE_EDIT, whenRow);
     OnCommandRange(ID_TREE_TYPE_FIRST, ID_TREE_TYPE_LAST, [this](unsigned id) {
+        Refresh();
         if (const QModelIndex at = current(); at.isValid())
             Apply(m_pModel->Edits().ChangeType(m_pModel->PlaceOf(at), int32_t(id - ID_TREE_TYPE_FIRST) + KS_TYPE_STRING));
     });

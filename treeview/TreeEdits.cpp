@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 namespace {
@@ -17,20 +18,21 @@ constexpr std::string_view kIndentUnit = "\t";
 
 // The strings and keys of node's subtree, relative to base: their line
 // breaks are their value and no re-indentation may touch them.
-void CollectLiterals(KsPropertyListRef list, KsNodeRef node, int32_t base, std::vector<CByteRange> &out)
+void CollectLiterals(KsPropertyListRef list, std::string_view text, KsNodeRef node, int32_t base,
+                     std::vector<CByteRange> &out)
 {
     const int32_t type = g_ks.KsNodeGetType(node);
     int32_t s = 0, e = 0;
-    if (type == KS_TYPE_STRING && g_ks.KsPropertyListGetRange(list, node, &s, &e)) {
+    if (type == KS_TYPE_STRING && ValueRange(list, text, node, &s, &e)) {
         out.emplace_back(s - base, e - base);
         return;
     }
     if (type != KS_TYPE_ARRAY && type != KS_TYPE_DICTIONARY)
         return;
     for (int32_t k = 0, n = g_ks.KsNodeGetCount(node); k < n; ++k) {
-        if (type == KS_TYPE_DICTIONARY && g_ks.KsPropertyListGetKeyRange(list, node, k, &s, &e))
+        if (type == KS_TYPE_DICTIONARY && KeyRange(list, text, node, k, &s, &e))
             out.emplace_back(s - base, e - base);
-        CollectLiterals(list, g_ks.KsNodeGetChild(node, k), base, out);
+        CollectLiterals(list, text, g_ks.KsNodeGetChild(node, k), base, out);
     }
 }
 
@@ -88,6 +90,21 @@ CSnippet ReadSnippet(const QByteArray &xml)
 
 }  // namespace
 
+bool ValueRange(KsPropertyListRef list, std::string_view text, KsNodeRef node, int32_t *start, int32_t *end)
+{
+    return text.size() <= size_t(INT32_MAX) &&
+           g_ks.KsPropertyListGetRangeInText(list, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size()),
+                                             node, start, end);
+}
+
+bool KeyRange(KsPropertyListRef list, std::string_view text, KsNodeRef dict, int32_t index, int32_t *start,
+              int32_t *end)
+{
+    return text.size() <= size_t(INT32_MAX) &&
+           g_ks.KsPropertyListGetKeyRangeInText(list, reinterpret_cast<const uint8_t *>(text.data()),
+                                                int32_t(text.size()), dict, index, start, end);
+}
+
 QString Abbreviated(const QString &text)
 {
     constexpr qsizetype kShown = 60;
@@ -112,7 +129,7 @@ QStringList CTreeEdits::childPath(const QStringList &parentPath, KsNodeRef paren
 std::string_view CTreeEdits::elementText(KsNodeRef node) const
 {
     int32_t s = 0, e = 0;
-    if (!g_ks.KsPropertyListGetRange(m_list, node, &s, &e))
+    if (!ValueRange(m_list, m_text, node, &s, &e))
         return {};
     return m_text.substr(size_t(s), size_t(e - s));
 }
@@ -121,9 +138,9 @@ int32_t CTreeEdits::entryStart(KsNodeRef parent, int32_t row) const
 {
     int32_t s = 0, e = 0;
     if (g_ks.KsNodeGetType(parent) == KS_TYPE_DICTIONARY)
-        g_ks.KsPropertyListGetKeyRange(m_list, parent, row, &s, &e);
+        KeyRange(m_list, m_text, parent, row, &s, &e);
     else
-        g_ks.KsPropertyListGetRange(m_list, g_ks.KsNodeGetChild(parent, row), &s, &e);
+        ValueRange(m_list, m_text, g_ks.KsNodeGetChild(parent, row), &s, &e);
     return s;
 }
 
@@ -156,13 +173,13 @@ CTreeEdits::Value CTreeEdits::valueOf(KsPropertyListRef list, KsNodeRef node, st
 {
     Value value;
     int32_t s = 0, e = 0;
-    if (!g_ks.KsPropertyListGetRange(list, node, &s, &e))
+    if (!ValueRange(list, text, node, &s, &e))
         return value;
     const std::string_view element = text.substr(size_t(s), size_t(e - s));
     value.text = std::string(element);
     if (const auto indent = LastLineIndent(element)) {
         value.indent = std::string(*indent);
-        CollectLiterals(list, node, s, value.literal);
+        CollectLiterals(list, text, node, s, value.literal);
     }
     return value;
 }
@@ -178,7 +195,7 @@ CTreeChange CTreeEdits::insert(const CTreePlace &container, int32_t row, const Q
     CTextEdit edit;
     if (count == 0) {
         int32_t cs = 0, ce = 0;
-        g_ks.KsPropertyListGetRange(m_list, c, &cs, &ce);
+        ValueRange(m_list, m_text, c, &cs, &ce);
         // The container's own indentation, and one step more for its
         // first entry: the step its parent's entries take, or the runtime's.
         const std::optional<std::string_view> outer =
@@ -188,7 +205,7 @@ CTreeChange CTreeEdits::insert(const CTreePlace &container, int32_t row, const Q
             nl = std::string(LineBreakAt(m_text, cs));
             std::string_view unit = kIndentUnit;
             int32_t ps = 0, pe = 0;
-            if (container.parent && g_ks.KsPropertyListGetRange(m_list, container.parent, &ps, &pe)) {
+            if (container.parent && ValueRange(m_list, m_text, container.parent, &ps, &pe)) {
                 const std::string_view parentText = m_text.substr(size_t(ps), size_t(pe - ps));
                 const size_t close = parentText.rfind('<');
                 const auto parentIndent = close == std::string_view::npos
@@ -225,10 +242,10 @@ CTreeChange CTreeEdits::insert(const CTreePlace &container, int32_t row, const Q
     const std::string indent = nl == std::string::npos ? std::string() : sep.substr(nl + 1);
     std::string keyValue;
     int32_t vs = 0, ve = 0;
-    g_ks.KsPropertyListGetRange(m_list, g_ks.KsNodeGetChild(c, ref), &vs, &ve);
+    ValueRange(m_list, m_text, g_ks.KsNodeGetChild(c, ref), &vs, &ve);
     if (dict) {
         int32_t ks = 0, ke = 0;
-        g_ks.KsPropertyListGetKeyRange(m_list, c, ref, &ks, &ke);
+        KeyRange(m_list, m_text, c, ref, &ks, &ke);
         const std::string_view between = m_text.substr(size_t(ke), size_t(vs - ke));
         keyValue = SpaceBefore(between, int32_t(between.size())).size() == between.size() ? std::string(between) : sep;
     }
@@ -267,7 +284,7 @@ CTreeChange CTreeEdits::Delete(const CTreePlace &place) const
     if (!place.parent)
         return refused(IDS_TREE_TOP_ONLY);
     int32_t s = 0, e = 0;
-    g_ks.KsPropertyListGetRange(m_list, place.node, &s, &e);
+    ValueRange(m_list, m_text, place.node, &s, &e);
     const auto [from, to] = RemovalRange(m_text, entryStart(place.parent, place.row), e);
     CTreeChange change;
     change.edits.push_back({from, to, std::string()});
@@ -300,8 +317,8 @@ CTreeChange CTreeEdits::Move(const CTreePlace &place, const CTreePlace &containe
     if (!IsContainer(container.node))
         return refused(IDS_TREE_NOT_CONTAINER);
     int32_t s = 0, e = 0, cs = 0, ce = 0;
-    g_ks.KsPropertyListGetRange(m_list, place.node, &s, &e);
-    g_ks.KsPropertyListGetRange(m_list, container.node, &cs, &ce);
+    ValueRange(m_list, m_text, place.node, &s, &e);
+    ValueRange(m_list, m_text, container.node, &cs, &ce);
     if (cs >= s && ce <= e)
         return refused(IDS_TREE_INTO_ITSELF);
     const int32_t count = g_ks.KsNodeGetCount(container.node);
@@ -360,7 +377,7 @@ CTreeChange CTreeEdits::ChangeType(const CTreePlace &place, int32_t type) const
                                                  LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING))});
     }
     int32_t s = 0, e = 0;
-    g_ks.KsPropertyListGetRange(m_list, place.node, &s, &e);
+    ValueRange(m_list, m_text, place.node, &s, &e);
     CTreeChange change;
     change.edits.push_back({s, e, *element});
     change.select = place.path;

@@ -38,6 +38,13 @@ struct CTreeChange {
     QStringList arguments;
 };
 
+// Where a value's element (and a dictionary's key element at index) stands
+// in text, which must be the text list was read from with ranges: the
+// runtime finds ends and keys in it.
+bool ValueRange(KsPropertyListRef list, std::string_view text, KsNodeRef node, int32_t *start, int32_t *end);
+bool KeyRange(KsPropertyListRef list, std::string_view text, KsNodeRef dict, int32_t index, int32_t *start,
+              int32_t *end);
+
 // A value's text short enough for a message.
 QString Abbreviated(const QString &text);
 

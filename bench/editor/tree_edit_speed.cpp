@@ -1,7 +1,8 @@
 // What one edit in the structure view costs on a large list: from the
 // command until its replacement is in the editor's text (what the user's
-// edit must reach in under 50 ms), and then until the tree is the runtime's
-// reading of the new text again. Beside it, as the peer, the same
+// edit must reach in under 50 ms), then until the tree is the runtime's
+// reading of the new text again (read on a worker), and the longest the
+// window's thread was held on the way. Beside it, as the peer, the same
 // replacement made directly in a bare editing component holding the same
 // text, and the open of the file as text, so the figures come as ratios.
 // Each edit is made near the top and near the end of the list and undone.
@@ -102,12 +103,13 @@ int main(int argc, char **argv)
     };
     CPlistTreeModel *model = tree->Model();
     const int32_t records = model->rowCount(model->IndexOfPath({QStringLiteral("根"), QStringLiteral("records")}));
-    std::printf("%-14s %-6s %12s %12s %12s %8s\n", "edit", "where", "to text ms", "bare ms", "rebuilt ms", "ratio");
+    std::printf("%-14s %-6s %12s %12s %12s %12s %8s\n", "edit", "where", "to text ms", "bare ms", "tree in ms",
+                "held ms", "ratio");
     for (const Edit &edit : edits) {
         for (const int32_t record : {int32_t(1), records - 2}) {
             const QStringList path = {QStringLiteral("根"), QStringLiteral("records"), QString::number(record),
                                       QStringLiteral("id")};
-            std::vector<double> toText, rebuilt, peer;
+            std::vector<double> toText, rebuilt, held, peer;
             for (int k = 0; k < repeat; ++k) {
                 const QModelIndex row = model->IndexOfPath(path);
                 tree->Tree()->setCurrentIndex(row);
@@ -119,7 +121,18 @@ int main(int argc, char **argv)
                         model->setData(row.siblingAtColumn(CPlistTreeModel::ValueColumn), QStringLiteral("7"),
                                        Qt::EditRole);
                 }));
-                rebuilt.push_back(Seconds([] { QApplication::processEvents(); }));
+                // The window's share of the rebuild: the copy for the worker
+                // now, the new tree swapped in once it is read.
+                double heldLongest = Seconds([] { QApplication::processEvents(); });
+                const double treeIn = Seconds([&] {
+                    while (!tree->IsInStep()) {
+                        heldLongest = std::max(heldLongest, Seconds([] {
+                                                   QApplication::processEvents(QEventLoop::AllEvents, 5);
+                                               }));
+                    }
+                });
+                rebuilt.push_back(treeIn);
+                held.push_back(heldLongest);
                 // The peer replaces the same bytes the same way.
                 const std::string_view after = editor->TextInPlace();
                 size_t head = 0;
@@ -147,10 +160,12 @@ int main(int argc, char **argv)
                 tree->Refresh();
             }
             const double ours = Median(toText), theirs = Median(peer);
-            std::printf("%-14s %-6s %12.2f %12.2f %12.0f %8.1f\n", edit.name, record == 1 ? "top" : "end", ours * 1e3,
-                        theirs * 1e3, Median(rebuilt) * 1e3, theirs > 0 ? ours / theirs : 0.0);
+            std::printf("%-14s %-6s %12.2f %12.2f %12.0f %12.1f %8.1f\n", edit.name, record == 1 ? "top" : "end",
+                        ours * 1e3, theirs * 1e3, Median(rebuilt) * 1e3, Median(held) * 1e3,
+                        theirs > 0 ? ours / theirs : 0.0);
         }
     }
-    std::printf("goal: every edit reaches the text in under 50 ms\n");
+    std::printf("goal: every edit reaches the text in under 50 ms; the tree is read again on a worker, the window\n"
+                "held only for the copy it reads and the swap (held ms, the longest stretch)\n");
     return 0;
 }

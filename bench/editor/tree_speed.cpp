@@ -3,7 +3,8 @@
 // then a click on the tree's tab to the tree shown (the first time, when it
 // is built, and again), the memory the tree adds, expanding the largest
 // array, scrolling through it, and one value edited in the tree until its
-// text is in the editor. The real program objects on the offscreen
+// text is in the editor, then until the tree read again is in and the
+// longest the window was held meanwhile. The real program objects on the offscreen
 // platform, as editor_speed runs them.
 //
 //   tree_speed FILE REPEAT
@@ -236,8 +237,25 @@ int run(const QString &file, int repeat)
                                        Qt::EditRole);
         toText = timer.nsecsElapsed() / 1e9;
     });
+    // The list is read again on a worker while the window goes on: how
+    // long until the new tree is in, and the longest the window's thread
+    // was held on the way (the copy for the worker, the new tree swapped in).
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+    // The edit itself is the text's part ("until in the text"); what the
+    // rebuild adds is what the window does after it.
+    double longestHeld = settled - toText;
+    while (!tree.Page()->IsInStep() && sinceEdit.elapsed() < 30000) {
+        QElapsedTimer held;
+        held.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestHeld = std::max(longestHeld, held.nsecsElapsed() / 1e9);
+    }
+    const double treeIn = settled + sinceEdit.nsecsElapsed() / 1e9;
     PrintFigure("edit.to_text", toText);
     PrintFigure("edit.settled", settled);
+    PrintFigure("edit.tree_in", treeIn);
+    PrintFigure("edit.longest_held", longestHeld);
     const std::string_view now = probe.Text();
     const bool inText = edited && now.size() == size_t(length - (end - start)) + element.size() &&
                         now.substr(size_t(start), element.size()) == element;

@@ -192,14 +192,23 @@ TEST(Walk, RefusesWhatItCannotAnswer)
     // Without ranges, no node has a place; with them, a node of another
     // list has none either.
     int32_t start = -7, end = -7;
-    EXPECT_FALSE(KsPropertyListGetRange(p.list.get(), root, &start, &end));
-    Parsed r = parseWithRanges("<plist><array/></plist>");
-    EXPECT_FALSE(KsPropertyListGetRange(r.list.get(), one, &start, &end));
-    EXPECT_FALSE(KsPropertyListGetKeyRange(r.list.get(), KsPropertyListGetRoot(r.list.get()), 0, &start, &end));
+    const std::string small = "<plist><array/></plist>";
+    const auto *bytes = reinterpret_cast<const uint8_t *>(small.data());
+    const auto length = int32_t(small.size());
+    EXPECT_FALSE(KsPropertyListGetRangeInText(p.list.get(), bytes, length, root, &start, &end));
+    Parsed r = parseWithRanges(small);
+    KsNodeRef top = KsPropertyListGetRoot(r.list.get());
+    EXPECT_FALSE(KsPropertyListGetRangeInText(r.list.get(), bytes, length, one, &start, &end));
+    EXPECT_FALSE(KsPropertyListGetKeyRangeInText(r.list.get(), bytes, length, top, 0, &start, &end));
+    // The text is looked at only within the bytes given.
+    EXPECT_FALSE(KsPropertyListGetRangeInText(r.list.get(), bytes, -1, top, &start, &end));
+    EXPECT_FALSE(KsPropertyListGetRangeInText(r.list.get(), nullptr, length, top, &start, &end));
+    EXPECT_FALSE(KsPropertyListGetRangeInText(r.list.get(), bytes, 12, top, &start, &end));
     EXPECT_EQ(start, -7);
-    EXPECT_TRUE(KsPropertyListGetRange(r.list.get(), KsPropertyListGetRoot(r.list.get()), &start, &end));
+    EXPECT_TRUE(KsPropertyListGetRangeInText(r.list.get(), bytes, length, top, &start, &end));
     EXPECT_EQ(start, 7);
     EXPECT_EQ(end, 15);
+    EXPECT_TRUE(KsPropertyListGetRangeInText(r.list.get(), bytes, length, top, nullptr, nullptr));
 
     Parsed bad = parseWithRanges("<plist><array><true/></plist>");
     EXPECT_FALSE(bad.list);
@@ -229,7 +238,8 @@ TEST(Walk, AListReadWithRangesOutlivesItsData)
 std::string rangeText(std::string_view text, KsPropertyListRef list, KsNodeRef node)
 {
     int32_t start = 0, end = 0;
-    if (!KsPropertyListGetRange(list, node, &start, &end))
+    if (!KsPropertyListGetRangeInText(list, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size()), node,
+                                      &start, &end))
         return "(no range)";
     return std::string(text.substr(size_t(start), size_t(end - start)));
 }
@@ -282,6 +292,20 @@ TEST(Ranges, HoldExactlyTheElementOfEachValue)
         {"container holding comments", "<plist><dict><key>a</key><array><!-- x --><true/><?pi y?>\n<!-- z --></array>"
                                        "</dict></plist>",
          {0}, "<array><!-- x --><true/><?pi y?>\n<!-- z --></array>", 0, "<key>a</key>"},
+        // What a scan for an end tag must not take for one: the name in a
+        // comment, a CDATA section or an instruction, and a longer name.
+        {"end tags in comments and CDATA", "<plist><dict><key>a<!-- </key> --></key><string>x<!-- </string> -->"
+                                          "<![CDATA[</string>]]><?pi </string>?></string></dict></plist>",
+         {0}, "<string>x<!-- </string> --><![CDATA[</string>]]><?pi </string>?></string>", 0,
+         "<key>a<!-- </key> --></key>"},
+        {"end tag with space, after a nested last child", "<plist><dict><key>k</key><array><array><dict>"
+                                                          "<key>z</key><real>1</real ></dict></array >\n<!-- </dict> -->"
+                                                          "</array></dict></plist>",
+         {0}, "<array><array><dict><key>z</key><real>1</real ></dict></array >\n<!-- </dict> --></array>", 0,
+         "<key>k</key>"},
+        {"a key after a container, past comments", "<plist><dict><key>a</key><array><true/></array><!-- <key>no</key> -->"
+                                                   "<?pi?> <key>b</key><array/></dict></plist>",
+         {1}, "<array/>", 1, "<key>b</key>"},
         {"empty elements", "<plist><dict><key>e</key><string/><key>d</key><dict></dict></dict></plist>",
          {1}, "<dict></dict>", 1, "<key>d</key>"},
         {"declaration, DOCTYPE and comment before the top value",
@@ -302,7 +326,9 @@ TEST(Ranges, HoldExactlyTheElementOfEachValue)
         EXPECT_EQ(rangeText(c.text, p.list.get(), node), c.element) << c.name;
         if (c.keyIndex >= 0) {
             int32_t start = 0, end = 0;
-            ASSERT_TRUE(KsPropertyListGetKeyRange(p.list.get(), parent, c.keyIndex, &start, &end)) << c.name;
+            ASSERT_TRUE(KsPropertyListGetKeyRangeInText(p.list.get(), reinterpret_cast<const uint8_t *>(c.text.data()),
+                                                        int32_t(c.text.size()), parent, c.keyIndex, &start, &end))
+                << c.name;
             EXPECT_EQ(c.text.substr(size_t(start), size_t(end - start)), c.key) << c.name;
         }
     }
@@ -319,7 +345,8 @@ void expectRangesReadBack(std::string_view text, KsPropertyListRef list, KsNodeR
     for (int32_t k = 0; k < KsNodeGetCount(node); ++k) {
         if (KsNodeGetType(node) == KS_TYPE_DICTIONARY) {
             int32_t start = 0, end = 0, n = 0;
-            ASSERT_TRUE(KsPropertyListGetKeyRange(list, node, k, &start, &end));
+            ASSERT_TRUE(KsPropertyListGetKeyRangeInText(list, reinterpret_cast<const uint8_t *>(text.data()),
+                                                        int32_t(text.size()), node, k, &start, &end));
             Parsed key = parseXml("<dict>" + std::string(text.substr(size_t(start), size_t(end - start))) +
                                   "<true/></dict>");
             ASSERT_TRUE(key.list) << key.error;
@@ -353,3 +380,52 @@ TEST(Ranges, EveryValueOfGeneratedListsAndFixturesReadsBackFromItsRange)
 }
 
 }  // namespace
+
+namespace {
+
+// Every range and key range asked of list with text, for every node.
+void expectRangesWithin(KsPropertyListRef list, KsNodeRef node, std::string_view text, int &found)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const auto length = int32_t(text.size());
+    int32_t start = -1, end = -1;
+    if (KsPropertyListGetRangeInText(list, bytes, length, node, &start, &end)) {
+        EXPECT_TRUE(start >= 0 && start < end && end <= length) << start << ".." << end << " of " << length;
+        ++found;
+    }
+    for (int32_t k = 0; k < KsNodeGetCount(node); ++k) {
+        if (KsNodeGetType(node) == KS_TYPE_DICTIONARY &&
+            KsPropertyListGetKeyRangeInText(list, bytes, length, node, k, &start, &end)) {
+            EXPECT_TRUE(start >= 0 && start < end && end <= length) << start << ".." << end << " of " << length;
+            ++found;
+        }
+        expectRangesWithin(list, KsNodeGetChild(node, k), text, found);
+    }
+}
+
+}  // namespace
+
+TEST(Ranges, OtherBytesThanTheListsTextGiveNothingOutsideThem)
+{
+    // What a caller with a text that has changed since would pass: the
+    // text cut short anywhere, and bytes of the same length that hold
+    // other markup. Answers may be wrong, but never point outside.
+    const std::string text = "<plist><dict><key>a</key><array><string>x<!-- c --></string><dict/></array>"
+                             "<key>b</key><dict><key>CF$UID</key><integer>1</integer></dict>"
+                             "<key>c</key><string><![CDATA[<]]></string></dict></plist>";
+    Parsed p = parseWithRanges(text);
+    ASSERT_TRUE(p.list) << p.error;
+    KsNodeRef root = KsPropertyListGetRoot(p.list.get());
+    int found = 0;
+    expectRangesWithin(p.list.get(), root, text, found);
+    EXPECT_EQ(found, 9);
+    for (size_t cut = 0; cut < text.size(); ++cut)
+        expectRangesWithin(p.list.get(), root, std::string_view(text).substr(0, cut), found);
+    for (const char fill : {'<', '>', '/', ' '}) {
+        std::string other(text.size(), fill);
+        expectRangesWithin(p.list.get(), root, other, found);
+        for (size_t k = 0; k < other.size(); k += 3)
+            other[k] = text[(k * 7) % text.size()];
+        expectRangesWithin(p.list.get(), root, other, found);
+    }
+}

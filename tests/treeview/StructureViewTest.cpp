@@ -61,6 +61,16 @@ protected:
         Settle();
     }
     QModelIndex At(const QStringList &path) { return Model()->IndexOfPath(path); }
+    // The window's events, then the tree's new reading if one is on its
+    // way: the checks look at the tree of the text as it is now.
+    void Settle()
+    {
+        ViewTest::Settle();
+        if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
+            container->GetStructureView()->FinishReading();
+            ViewTest::Settle();
+        }
+    }
     QString Cell(const QStringList &path, int column)
     {
         const QModelIndex row = At(path);

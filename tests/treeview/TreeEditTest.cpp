@@ -10,6 +10,7 @@
 #include "PlistTreeModel.h"
 #include "StructureView.h"
 #include "TreeItemDelegate.h"
+#include "TreeReader.h"
 
 #include <QAbstractItemDelegate>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,7 +152,16 @@ public:
         Settle();
     }
 
-    using ViewTest::Settle;
+    // The window's events, then the tree's new reading if one is on its
+    // way: the checks look at the tree of the text as it is now.
+    void Settle()
+    {
+        ViewTest::Settle();
+        if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
+            container->GetStructureView()->FinishReading();
+            ViewTest::Settle();
+        }
+    }
     using ViewTest::prompt;
 
     QTemporaryDir dir;
@@ -699,4 +710,139 @@ TEST_F(TreeEditTest, TheDataEditorCommitsWhenTheKeyboardLeavesIt)
     View()->Filter()->setFocus();
     Settle();
     EXPECT_EQ(Text().toStdString(), Expected({{"<data>AAEC/w==</data>", "<data>AQI=</data>"}}).toStdString());
+}
+
+// After a tree edit the text is read again on a worker: the window goes on
+// at once with the tree it shows, which takes no edit and gives no range
+// until the new reading is in.
+class TreeReadingTest : public TreeEditTest {
+public:
+    // Events until the tree is the reading of the text, as the window runs
+    // them; false when it never gets there.
+    bool WaitForTree()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!View()->IsInStep() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return View()->IsInStep();
+    }
+    QString Value(const QStringList &path)
+    {
+        return Model()->data(At(path).siblingAtColumn(CPlistTreeModel::ValueColumn), Qt::DisplayRole).toString();
+    }
+};
+
+TEST_F(TreeReadingTest, TheTreeShownMeanwhileTakesNoEditAndGivesNoRange)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("13"), Qt::EditRole));
+    EXPECT_EQ(Text(), Expected({{"<integer>12</integer>", "<integer>13</integer>"}}));
+    // The edit has returned; the old tree is still shown, out of step.
+    EXPECT_FALSE(View()->IsInStep());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("12"));
+    const QModelIndex name = At(P({"名字"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    EXPECT_FALSE(Model()->flags(name) & Qt::ItemIsEditable);
+    EXPECT_FALSE(Model()->flags(At(P({"名字"}))) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(Model()->setData(name, QStringLiteral("王五"), Qt::EditRole));
+    int32_t start = -1, end = -1;
+    EXPECT_FALSE(Model()->RangeOf(At(P({"on"})), start, end));
+    EXPECT_EQ(Text(), Expected({{"<integer>12</integer>", "<integer>13</integer>"}}));
+
+    ASSERT_TRUE(WaitForTree());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("13"));
+    EXPECT_EQ(Selected(), P({"count"}));
+    EXPECT_TRUE(Model()->flags(At(P({"名字"})).siblingAtColumn(CPlistTreeModel::ValueColumn)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(Model()->RangeOf(At(P({"on"})), start, end));
+    EXPECT_EQ(Text().mid(start, end - start), QByteArray("<true/>"));
+}
+
+TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
+{
+    // Two deletes as fast as the keys come: the second row is chosen in
+    // the tree shown meanwhile, and its element is found in the new text.
+    TreeWidget()->setCurrentIndex(At(P({"count"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    ASSERT_FALSE(View()->IsInStep());
+    TreeWidget()->setCurrentIndex(At(P({"on"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    const QByteArray both = Expected({{"    <key>count</key>\n    <integer>12</integer>\n", ""},
+                                      {"    <key>on</key>\n    <true/>\n", ""}});
+    EXPECT_EQ(Text(), both);
+    ASSERT_TRUE(WaitForTree());
+    EXPECT_EQ(Model()->rowCount(At({R})), 5);
+    EXPECT_FALSE(At(P({"on"})).isValid());
+    // The same with a copy: the clipboard gets the row's element from the
+    // text it stands in, never bytes at the old offsets.
+    TreeWidget()->setCurrentIndex(At(P({"名字"})));
+    run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    TreeWidget()->setCurrentIndex(At(P({"items"})));
+    run->Frame()->SendCommand(ID_EDIT_COPY);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+}
+
+TEST_F(TreeReadingTest, ARowChosenMeanwhileIsShownInTheTextAsItIsNow)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("123456"), Qt::EditRole));
+    ASSERT_FALSE(View()->IsInStep());
+    TreeWidget()->setCurrentIndex(At(P({"on"})));
+    View()->ShowInText();
+    ViewTest::Settle();
+    EXPECT_EQ(Container()->m_wndTabControl.GetSelectedIndex(), 0);
+    EXPECT_EQ(Wrapper()->CaretPosition(), long(Text().indexOf("<true/>")));
+    EXPECT_EQ(Selected(), P({"on"}));
+}
+
+TEST_F(TreeReadingTest, TheTreeInStepIsAlwaysTheReadingOfTheTextAsItIs)
+{
+    const QModelIndex count = At(P({"count"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    ASSERT_TRUE(Model()->setData(count, QStringLiteral("13"), Qt::EditRole));
+    // The text changes again, not through the tree, before that reading
+    // is in (or even asked for).
+    const long at = long(Text().indexOf("<integer>13</integer>"));
+    Wrapper()->ReplaceRange(at, at + long(qstrlen("<integer>13</integer>")), "<integer>14</integer>");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (View()->IsInStep())
+            ASSERT_EQ(Value(P({"count"})), QStringLiteral("14"));
+        else
+            ASSERT_FALSE(Model()->flags(count) & Qt::ItemIsEditable);
+    }
+    View()->Refresh();
+    EXPECT_TRUE(View()->IsInStep());
+    EXPECT_EQ(Value(P({"count"})), QStringLiteral("14"));
+}
+
+TEST_F(TreeReadingTest, TheReaderKeepsOnlyTheNewestTextAndSaysWhenOneIsGone)
+{
+    CTreeReader reader;
+    const auto snapshot = [](const QByteArray &text) {
+        CTextSnapshot copy;
+        copy.bytes.reset(new char[size_t(text.size())]);
+        std::copy(text.begin(), text.end(), copy.bytes.get());
+        copy.size = size_t(text.size());
+        return copy;
+    };
+    reader.Read(1, snapshot("<plist><integer>1</integer></plist>"));
+    reader.Read(2, snapshot("<plist><integer>2</integer></plist>"));
+    reader.Read(3, snapshot("<plist><array><true/></plist>"));
+    std::optional<CTreeReading> newest = reader.Wait(3);
+    ASSERT_TRUE(newest);
+    EXPECT_FALSE(newest->list);
+    EXPECT_TRUE(newest->error.contains(QStringLiteral("line 1"))) << newest->error.toStdString();
+    EXPECT_GE(newest->errorOffset, 0);
+    // Read (or dropped unread) and not kept: nothing to wait for.
+    EXPECT_FALSE(reader.Wait(1));
+    EXPECT_FALSE(reader.Wait(2));
+    EXPECT_FALSE(reader.Take());
+    reader.Read(4, snapshot("<plist><integer>4</integer></plist>"));
+    std::optional<CTreeReading> four = reader.Wait(4);
+    ASSERT_TRUE(four && four->list);
+    int64_t value = 0;
+    ASSERT_TRUE(g_ks.KsNodeGetInteger(g_ks.KsPropertyListGetRoot(four->list.get()), &value, nullptr));
+    EXPECT_EQ(value, 4);
 }

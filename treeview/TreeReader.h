@@ -1,0 +1,67 @@
+#pragma once
+// Reads the editor's text into a list with ranges, for the tree: on the
+// window's thread for a first showing (nothing older to show meanwhile), or
+// on a thread of its own after a change, so the window goes on with the
+// tree it shows until the new one is in. One read at a time; of the texts
+// waiting, only the newest is kept, for an older text is of no more use.
+#include "KestruneRef.h"
+#include "TextChecker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+// The runtime's reading of one text: the list, or why there is none (and
+// the byte offset the message names, -1 when it names none).
+struct CTreeReading {
+    uint64_t ticket = 0;
+    CKsRef list;
+    QString error;
+    long errorOffset = -1;
+};
+
+// The reading of text, on the thread that calls it.
+CTreeReading ReadTree(uint64_t ticket, std::string_view text);
+
+class CTreeReader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CTreeReader(QObject *parent = nullptr);
+    // Waits for the read that runs: the runtime may not be unloaded under it.
+    ~CTreeReader() override;
+
+    // Reads text on the worker; ticket names it in the result.
+    void Read(uint64_t ticket, CTextSnapshot text);
+    // The newest reading done, if any is waiting to be taken.
+    std::optional<CTreeReading> Take();
+    // The reading of ticket's text, waiting for it while it is read or
+    // waits to be; nothing when that text is not (or no longer) to be read.
+    std::optional<CTreeReading> Wait(uint64_t ticket);
+
+signals:
+    // On this object's thread, once a reading is done: Take() has it.
+    void ready();
+
+private:
+    struct Job {
+        uint64_t ticket;
+        CTextSnapshot text;
+    };
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // the worker: a job, or stopping
+    std::condition_variable m_done;  // the waiters: a reading is done
+    std::optional<Job> m_waiting;
+    std::optional<uint64_t> m_reading;  // the ticket being read now
+    std::optional<CTreeReading> m_result;
+    bool m_bStopping = false;
+    std::thread m_thread;  // last: started once the rest exists
+};
