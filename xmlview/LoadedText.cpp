@@ -26,13 +26,20 @@ protected:
 
 using component::ILoader;
 
+namespace {
+// What the first edits of a loaded text may insert before the component
+// regrows its buffers: a megabyte of text and of styles.
+constexpr size_t kRoomForEdits = size_t(1) << 20;
+} // namespace
+
 CLoadedText::CLoadedText(QsciScintillaBase &loader, std::string_view text) : m_pLoader(&loader)
 {
-    // The loader reserves room for the whole text at once; one byte more,
-    // since the component grows its buffer, to twice the text, whenever an
-    // insertion would fill the room it has.
-    auto *load = reinterpret_cast<ILoader *>(
-        loader.SendScintilla(Sci::SCI_CREATELOADER, static_cast<unsigned long>(text.size()) + 1, 0L));
+    // The loader reserves room for the whole text at once, and some more:
+    // the component regrows its buffers (a copy of the whole text and its
+    // styles) whenever an insertion would fill the room it has, which with
+    // no room to spare would be the load itself or the first edit.
+    auto *load = reinterpret_cast<ILoader *>(loader.SendScintilla(
+        Sci::SCI_CREATELOADER, static_cast<unsigned long>(text.size() + kRoomForEdits), 0L));
     if (!load)
         throw std::bad_alloc();
     const int status = load->AddData(text.data(), std::ptrdiff_t(text.size()));
