@@ -11,6 +11,7 @@
 #include "QuorvelView.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
+#include "XmlFileReading.h"
 #include "resource.h"
 
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -199,8 +199,9 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         return false;
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
-    if (std::optional<CFileBytes> own = ReadXmlFile(path))
-        return OpenOwnText(std::move(*own));
+    if (std::unique_ptr<QFile> file = OpenXmlFile(path))
+        if (const std::optional<bool> opened = OpenOwnText(std::move(file)))
+            return *opened;
 
     KsStringRef error = nullptr;
     CKsRef list;
@@ -260,57 +261,46 @@ bool LooksLikeXml(const QByteArray &head)
 }
 } // namespace
 
-std::optional<CQuorvelDoc::CFileBytes> CQuorvelDoc::ReadXmlFile(const QString &path)
+std::unique_ptr<QFile> CQuorvelDoc::OpenXmlFile(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
+    auto file = std::make_unique<QFile>(path);
+    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+        return nullptr;
+    const qint64 size = file->size();
     // The runtime tells the user what is wrong with an empty or a binary
     // file, and with one too large for it.
-    if (size <= 0 || size > INT32_MAX || file.peek(6) == "bplist")
-        return std::nullopt;
+    if (size <= 0 || size > INT32_MAX || file->peek(6) == "bplist")
+        return nullptr;
     // Only XML is kept as typed; the other text forms (old-style, JSON) are
     // shown as the runtime's XML text and saved back in their own form.
-    if (!LooksLikeXml(file.peek(4096)))
-        return std::nullopt;
-    CFileBytes own;
-    own.bytes.reset(static_cast<char *>(std::malloc(size_t(size) + 1)));
-    own.size = size_t(size);
-    if (!own.bytes)
-        return std::nullopt;
-    if (file.read(own.bytes.get(), size) != size)
-        return std::nullopt;
-    // The runtime takes a NUL inside a string, the editor's text ends at
-    // one: such a file is shown as the runtime writes it, NUL as a
-    // character reference.
-    if (std::memchr(own.bytes.get(), '\0', size_t(size)))
-        return std::nullopt;
-    own.bytes.get()[size] = '\0';
-    return own;
+    if (!LooksLikeXml(file->peek(4096)))
+        return nullptr;
+    return file;
 }
 
-bool CQuorvelDoc::OpenOwnText(CFileBytes own)
+std::optional<bool> CQuorvelDoc::OpenOwnText(std::unique_ptr<QFile> file)
 {
-    const std::string_view text(own.bytes.get(), own.size);
-    // The runtime checks the text on a thread of its own while the editing
-    // component loads it aside: an open takes the longer of the two, not
-    // both, and the text shown stays until the view takes the new one. The
-    // future's end waits for the check, so own outlives it even when the
-    // load runs out of memory.
-    std::future<CTextVerdict> checking =
-        std::async(std::launch::async, [text] { return CheckListText(text); });
-    std::unique_ptr<CLoadedText> loaded;
-    if (CScintillaWnd *editor = XmlEditor())
-        loaded = editor->LoadAside(text);
-    const CTextVerdict verdict = checking.get();
+    const size_t size = size_t(file->size());
+    // The file is read on a thread of its own and handed to the editing
+    // component piece by piece as it comes, loaded aside while the text
+    // shown stays; the runtime checks the whole text on that thread while
+    // the component finishes. An open takes about the time of the load.
+    CXmlFileReading reading(std::move(file), size);
+    CScintillaWnd *editor = XmlEditor();
+    std::unique_ptr<CLoadedText> loaded = editor ? editor->LoadAside(size) : nullptr;
+    for (std::string_view bytes = reading.NextBytes(); !bytes.empty(); bytes = reading.NextBytes())
+        if (loaded)
+            loaded->Add(bytes);
+    CTextVerdict verdict;
+    if (reading.Finish(verdict) != CXmlFileReading::Outcome::Checked)
+        return std::nullopt;
     if (!verdict.ok) {
         // A message that cannot be shown whole is no use to the user.
         tell(verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
         return false;
     }
     m_nFormat = KS_FORMAT_XML;
-    m_pszXml = own.bytes.release();
+    m_pszXml = reading.Release();
     m_pLoadedText = std::move(loaded);
     SetModifiedFlag(false);
     return true;

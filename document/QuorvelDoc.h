@@ -16,6 +16,7 @@
 #include <string_view>
 
 class CFindDlg;
+class QFile;
 class CLoadedText;
 class CReplaceDlg;
 class CScintillaWnd;
@@ -70,19 +71,13 @@ private:
     // Opening proper; OnOpenDocument runs it so that running out of memory
     // fails the open with a message instead of ending the program.
     bool OpenFile(const QString &path);
-    // An XML file's own bytes, NUL-terminated, malloc'd as m_pszXml is.
-    struct CFileBytes {
-        struct Free {
-            void operator()(char *p) const { std::free(p); }
-        };
-        std::unique_ptr<char, Free> bytes;
-        size_t size = 0;
-    };
-    // The file's bytes when it is a regular file that is no binary list
-    // and fits the runtime; nothing otherwise, and the runtime reads it.
-    static std::optional<CFileBytes> ReadXmlFile(const QString &path);
-    // Opens an XML file's own text, once the runtime accepts it.
-    bool OpenOwnText(CFileBytes own);
+    // The file, open, when it is a regular file that looks like XML and
+    // fits the runtime; null otherwise, and the runtime reads it.
+    static std::unique_ptr<QFile> OpenXmlFile(const QString &path);
+    // Opens an XML file's own text, once the runtime accepts it; nothing
+    // when the file is to be read by the runtime after all (it holds a NUL,
+    // or could not be read whole).
+    std::optional<bool> OpenOwnText(std::unique_ptr<QFile> file);
     void FreeXml();
     // The editor of the XML view, null when there is none.
     CScintillaWnd *XmlEditor() const;

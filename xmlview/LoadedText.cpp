@@ -28,37 +28,43 @@ using component::ILoader;
 
 namespace {
 // What the first edits of a loaded text may insert before the component
-// regrows its buffers: a megabyte of text and of styles.
-constexpr size_t kRoomForEdits = size_t(1) << 20;
+// regrows its buffers: typing, a tree edit, a paste of a page or two.
+constexpr size_t kRoomForEdits = size_t(64) << 10;
 } // namespace
 
-CLoadedText::CLoadedText(QsciScintillaBase &loader, std::string_view text) : m_pLoader(&loader)
+CLoadedText::CLoadedText(QsciScintillaBase &loader, size_t size)
 {
     // The loader reserves room for the whole text at once, and some more:
     // the component regrows its buffers (a copy of the whole text and its
     // styles) whenever an insertion would fill the room it has, which with
     // no room to spare would be the load itself or the first edit.
-    auto *load = reinterpret_cast<ILoader *>(loader.SendScintilla(
-        Sci::SCI_CREATELOADER, static_cast<unsigned long>(text.size() + kRoomForEdits), 0L));
-    if (!load)
+    m_pLoad = reinterpret_cast<ILoader *>(
+        loader.SendScintilla(Sci::SCI_CREATELOADER, static_cast<unsigned long>(size + kRoomForEdits), 0L));
+    if (!m_pLoad)
         throw std::bad_alloc();
-    const int status = load->AddData(text.data(), std::ptrdiff_t(text.size()));
-    if (status != 0) {
-        load->Release();
-        throw std::bad_alloc();
-    }
-    m_pDocument = load->ConvertToDocument();
 }
 
 CLoadedText::~CLoadedText()
 {
-    if (m_pDocument && m_pLoader)
-        m_pLoader->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_pDocument);
+    // Not yet a document, the loader goes with its text.
+    if (m_pLoad)
+        m_pLoad->Release();
+}
+
+void CLoadedText::Add(std::string_view bytes)
+{
+    if (!m_pLoad || bytes.empty())
+        return;
+    if (m_pLoad->AddData(bytes.data(), std::ptrdiff_t(bytes.size())) != 0)
+        throw std::bad_alloc();
 }
 
 void *CLoadedText::Take()
 {
-    void *document = m_pDocument;
-    m_pDocument = nullptr;
+    if (!m_pLoad)
+        return nullptr;
+    // The loader is the document: converting it hands over its reference.
+    void *document = m_pLoad->ConvertToDocument();
+    m_pLoad = nullptr;
     return document;
 }

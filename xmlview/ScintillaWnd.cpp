@@ -148,13 +148,13 @@ bool CScintillaWnd::LoadXmlText(const char *text)
     return true;
 }
 
-std::unique_ptr<CLoadedText> CScintillaWnd::LoadAside(std::string_view text)
+std::unique_ptr<CLoadedText> CScintillaWnd::LoadAside(size_t size)
 {
     if (!m_pEditor)
         return nullptr;
     if (!m_pLoader)
         m_pLoader = std::make_unique<QsciScintillaBase>();
-    return std::make_unique<CLoadedText>(*m_pLoader, text);
+    return std::make_unique<CLoadedText>(*m_pLoader, size);
 }
 
 bool CScintillaWnd::LoadXmlText(CLoadedText &loaded)
@@ -162,6 +162,8 @@ bool CScintillaWnd::LoadXmlText(CLoadedText &loaded)
     if (!m_pEditor)
         return false;
     void *document = loaded.Take();
+    if (!document)
+        return false;
     Send(Sci::SCI_SETDOCPOINTER, 0, document);
     // The editor holds the document now; the reference handed over goes.
     Send(Sci::SCI_RELEASEDOCUMENT, 0, document);

@@ -48,10 +48,10 @@ public:
                         const QRect &rect, QWidget *parent, int id);
     virtual void SetUtf8Text(const char *text);
     virtual bool LoadXmlText(const char *text);
-    // The text loaded into a document of the component's own while this
-    // editor goes on showing its text; null before Create. Throws
-    // std::bad_alloc.
-    std::unique_ptr<CLoadedText> LoadAside(std::string_view text);
+    // A document of the component's own for a text of size bytes, loaded
+    // piece by piece while this editor goes on showing its text; null
+    // before Create. Throws std::bad_alloc.
+    std::unique_ptr<CLoadedText> LoadAside(size_t size);
     // Shows a text loaded aside, set up as LoadXmlText sets up its text.
     bool LoadXmlText(CLoadedText &loaded);
     // A new NUL-terminated copy of the whole text; the caller releases it

@@ -72,6 +72,36 @@ TEST_F(ViewTest, AnXmlFileShowsItsOwnBytesSetUpAndARefusedOneLeavesTheShownText)
     EXPECT_EQ(Text(), bytes);
 }
 
+// A file larger than one piece of the reading: loaded piece by piece, it is
+// the file's bytes; a NUL found in a later piece, after the editor took the
+// first ones, gives the runtime's text of the file instead.
+TEST_F(ViewTest, ALargeXmlFileIsReadInPiecesAndANulLateInItGivesTheRuntimesText)
+{
+    QTemporaryDir scratch;
+    QByteArray items;
+    for (int i = 0; items.size() < (9 << 20); ++i)
+        items += "\t<string>item " + QByteArray::number(i) + " 中文</string>\n";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n";
+    const QByteArray tail = "</array>\n</plist>\n";
+    const QString large = scratch.filePath(QStringLiteral("large.plist"));
+    ASSERT_TRUE(WriteFileBytes(large, head + items + tail));
+    Start({large});
+    EXPECT_EQ(Text(), head + items + tail);
+    EXPECT_FALSE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Doc()->m_nFormat, 100);
+
+    QByteArray withNul = items;
+    withNul.insert(withNul.indexOf("item 200000 ") + 5, '\0');
+    ASSERT_GT(withNul.indexOf('\0'), 5 << 20);
+    const QString nul = scratch.filePath(QStringLiteral("nul.plist"));
+    ASSERT_TRUE(WriteFileBytes(nul, head + withNul + tail));
+    ASSERT_NE(run->app->OpenDocumentFile(nul), nullptr);
+    const QByteArray runtimeText = CAppHarness::RuntimeXmlText(nul);
+    ASSERT_FALSE(runtimeText.isEmpty());
+    EXPECT_EQ(Text(), runtimeText);
+    EXPECT_TRUE(Text().contains("item &#0;200000") || Text().contains("item &#x0;200000")) << "the NUL as a reference";
+}
+
 TEST_F(ViewTest, TypingMarksModifiedAndUndoingBackLeavesItModified)
 {
     Open(QStringLiteral("Settings.xml.plist"));

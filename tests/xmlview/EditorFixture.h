@@ -1,8 +1,8 @@
 #pragma once
 // A real editor window in a shown parent, as the XML view holds it, and a
 // few ways to look at the component behind the wrapper's back.
-#include "ScintillaClasses.h"
 #include "LoadedText.h"
+#include "ScintillaClasses.h"
 #include "ScintillaWnd.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -41,8 +43,12 @@ protected:
     void LoadAside(const char *text)
     {
         m_wnd.ApplyXmlSettings();
-        std::unique_ptr<CLoadedText> loaded = m_wnd.LoadAside(text);
+        std::unique_ptr<CLoadedText> loaded = m_wnd.LoadAside(std::strlen(text));
         ASSERT_TRUE(loaded);
+        // In pieces, as a file is read.
+        const std::string_view bytes(text);
+        loaded->Add(bytes.substr(0, bytes.size() / 3));
+        loaded->Add(bytes.substr(bytes.size() / 3));
         m_wnd.LoadXmlText(*loaded);
     }
 
