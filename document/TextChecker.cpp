@@ -45,12 +45,12 @@ void CTextChecker::Run()
         bool valid = false;
         QString message;
         try {
-            CParsedText parsed = ParseListText(std::string_view(job.text.bytes.get(), job.text.size));
-            // The runtime has its own copy now; two of a large text need
-            // not be held while the list is released.
+            // Only the verdict is wanted: the runtime checks the copy in
+            // place, building no list.
+            const CTextVerdict verdict = CheckListText(std::string_view(job.text.bytes.get(), job.text.size));
             job.text = {};
-            valid = parsed.list != nullptr;
-            message = parsed.error.value_or(QString());
+            valid = verdict.ok;
+            message = verdict.error.value_or(QString());
         } catch (const std::bad_alloc &) {
             // No memory for a check is no verdict; the next change asks again.
             continue;

@@ -23,7 +23,6 @@
 #include <QResizeEvent>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,10 +36,6 @@ namespace {
 
 // Joins a row's path into one key of the expanded set; no key holds it.
 const QChar kPathSeparator(0x1F);
-
-// The copy of the text for the worker goes this many bytes at a time: a
-// few milliseconds each.
-constexpr size_t kSliceBytes = size_t(4) << 20;
 
 // Reading a large list grows and drops many blocks of the allocator's heap
 // between the blocks the list keeps, and an earlier list leaves more holes:
@@ -71,9 +66,10 @@ int CStructureView::OnCreate(CCreateContext *context)
     if (CView::OnCreate(context) == -1)
         return -1;
     m_pReader = std::make_unique<CTreeReader>();
-    m_pSlices = new QTimer(this);
-    m_pSlices->setInterval(0);
-    connect(m_pSlices, &QTimer::timeout, this, [this] { copySlice(); });
+    m_pCopy = std::make_unique<CSlicedTextCopy>([this](uint64_t ticket, CTextSnapshot copy) {
+        m_asked = ticket;
+        m_pReader->Read(ticket, std::move(copy));
+    });
     connect(m_pReader.get(), &CTreeReader::ready, this, [this] { onRead(); });
     m_pModel = std::make_unique<CPlistTreeModel>([this](const CTreeChange &change) { return Apply(change); },
                                                  [this] {
@@ -182,6 +178,11 @@ CScintillaWnd *CStructureView::editor()
             // The tree's ranges are of the text before: no edit may use them.
             if (m_pModel)
                 m_pModel->SetInStep(false);
+            // Nor is a copy of it any use: an edit in the tree asks for a
+            // reading of its own, anything else waits until the tree is next
+            // looked at.
+            if (m_pCopy)
+                m_pCopy->Stop();
         });
     }
     return e;
@@ -204,7 +205,7 @@ void CStructureView::Refresh()
     if (!e || !m_pModel || upToDate())
         return;
     // A copy on its way is slower than reading the text where it is.
-    stopCopy();
+    m_pCopy->Stop();
     FinishReading();
     if (!upToDate())
         show(ReadTree(m_changes, e->TextInPlace()));
@@ -213,8 +214,8 @@ void CStructureView::Refresh()
 void CStructureView::FinishReading()
 {
     editor();
-    if (m_pSlices && m_pSlices->isActive() && m_copyChanges == m_changes)
-        copySlice(true);
+    if (m_pCopy)
+        m_pCopy->Finish();
     if (m_asked && *m_asked == m_changes)
         if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
             show(std::move(*reading));
@@ -230,52 +231,12 @@ void CStructureView::rebuildSoon()
         Refresh();
         return;
     }
-    if ((m_asked && *m_asked == m_changes) || (m_pSlices->isActive() && m_copyChanges == m_changes))
+    if ((m_asked && *m_asked == m_changes) || m_pCopy->IsRunning())
         return;
     // A copy for the worker: the editor's buffer moves with every edit.
-    stopCopy();
-    const auto length = size_t(e->Editor()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    m_copy.bytes.reset(new (std::nothrow) char[length + 1]);
-    if (!m_copy.bytes) {
-        // No room for a copy: read the text where it is, as before.
-        m_copy = {};
+    // Without room for one, the text is read where it is, as before.
+    if (!m_pCopy->Start(*e, m_changes))
         Refresh();
-        return;
-    }
-    m_copy.size = length;
-    m_copied = 0;
-    m_copyChanges = m_changes;
-    m_pSlices->start();
-}
-
-void CStructureView::copySlice(bool all)
-{
-    CScintillaWnd *e = editor();
-    if (!e || m_copyChanges != m_changes) {
-        // The text changed under the copy: an edit in the tree asks for a
-        // reading of its own, and anything else waits until the tree is
-        // next looked at.
-        stopCopy();
-        return;
-    }
-    // Copied around the editor's gap, which stays where the user edits.
-    const size_t end = all ? m_copy.size : std::min(m_copy.size, m_copied + kSliceBytes);
-    if (end > m_copied)
-        e->CopyText(long(m_copied), long(end), m_copy.bytes.get() + m_copied);
-    m_copied = end;
-    if (m_copied < m_copy.size)
-        return;
-    m_pSlices->stop();
-    m_asked = m_copyChanges;
-    m_pReader->Read(m_copyChanges, std::exchange(m_copy, {}));
-}
-
-void CStructureView::stopCopy()
-{
-    if (m_pSlices)
-        m_pSlices->stop();
-    m_copy = {};
-    m_copied = 0;
 }
 
 void CStructureView::onRead()
@@ -408,7 +369,8 @@ void CStructureView::OnInitialUpdate()
     // counts as a change: a reading or copy of the list before is of no use.
     m_built = false;
     ++m_changes;
-    stopCopy();
+    if (m_pCopy)
+        m_pCopy->Stop();
     m_asked.reset();
     if (m_pModel)
         m_pModel->SetInStep(false);

@@ -6,7 +6,7 @@
 // range of that text, one undo step of the editor. After an edit in the
 // tree the text is read on a worker while the tree shown stays, taking no
 // edit, until the new reading is swapped in.
-#include "TextChecker.h"
+#include "SlicedTextCopy.h"
 #include "TreeEdits.h"
 #include "View.h"
 
@@ -28,7 +28,6 @@ class QModelIndex;
 class CKeyValueFilter;
 class CTreeReader;
 class QStackedWidget;
-class QTimer;
 class QTreeView;
 
 class CStructureView : public CView {
@@ -86,8 +85,6 @@ private:
     // stays (not editable) until the new reading is in.
     void rebuildSoon();
     // One slice of the copy for the worker; the last hands it over.
-    void copySlice(bool all = false);
-    void stopCopy();
     void onRead();
     void show(struct CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
@@ -122,12 +119,8 @@ private:
     quint64 m_builtChanges = 0;
     bool m_built = false;
     std::unique_ptr<CTreeReader> m_pReader;
-    // The text being copied for the worker, a slice each time the timer
-    // fires, so the window is never held for the whole of a large text.
-    QTimer *m_pSlices = nullptr;
-    CTextSnapshot m_copy;
-    size_t m_copied = 0;
-    quint64 m_copyChanges = 0;  // the changes of the text being copied
+    // The text being copied for the worker (it is stopped by any change).
+    std::unique_ptr<CSlicedTextCopy> m_pCopy;
     std::optional<quint64> m_asked;  // the changes of the text the worker reads now
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins

@@ -9,27 +9,22 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-// A slice is copied in well under a millisecond, so a key pressed during
-// the copy waits for one slice at most.
-constexpr size_t kSliceBytes = size_t(2) << 20;
 constexpr long kErrorColour = 0x0000E0;  // 0x00BBGGRR: red
 
 } // namespace
 
 CLiveCheck::CLiveCheck(CScintillaWnd &editor, std::function<CFrameWnd *()> frame)
-    : m_editor(editor), m_frame(std::move(frame))
+    : m_editor(editor), m_frame(std::move(frame)),
+      m_copy([this](uint64_t ticket, CTextSnapshot copy) { m_checker.Check(ticket, std::move(copy)); })
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMs);
     connect(&m_quiet, &QTimer::timeout, this, &CLiveCheck::BeginCopy);
-    m_slices.setInterval(0);
-    connect(&m_slices, &QTimer::timeout, this, &CLiveCheck::CopySlice);
     connect(&m_checker, &CTextChecker::checked, this, &CLiveCheck::OnChecked);
     // The notices before a change are the ones the editor asks for; they
     // come at a constant cost, whatever the length of the text.
@@ -52,36 +47,14 @@ void CLiveCheck::OnChanged()
 {
     // Whatever was copied or is being checked is of a text that is gone.
     ++m_nTicket;
-    m_slices.stop();
-    m_copy = {};
+    m_copy.Stop();
     m_quiet.start();
 }
 
 void CLiveCheck::BeginCopy()
 {
-    const long length = Send(Sci::SCI_GETLENGTH);
-    // Not filled in here: the slices touch the memory as they copy.
-    m_copy.bytes.reset(new (std::nothrow) char[size_t(length) + 1]);
-    if (!m_copy.bytes) {
-        // No room for a copy now; the next change tries again.
-        m_copy = {};
-        return;
-    }
-    m_copy.size = size_t(length);
-    m_nCopied = 0;
-    m_slices.start();
-}
-
-void CLiveCheck::CopySlice()
-{
-    const size_t end = std::min(m_copy.size, m_nCopied + kSliceBytes);
-    m_editor.CopyText(long(m_nCopied), long(end), m_copy.bytes.get() + m_nCopied);
-    m_nCopied = end;
-    if (m_nCopied < m_copy.size)
-        return;
-    m_slices.stop();
-    m_checker.Check(m_nTicket, std::move(m_copy));
-    m_copy = {};
+    // Without room for a copy now, the next change tries again.
+    m_copy.Start(m_editor, m_nTicket);
 }
 
 void CLiveCheck::OnChecked(quint64 ticket, bool valid, const QString &message)
@@ -95,8 +68,7 @@ void CLiveCheck::Loaded()
 {
     ++m_nTicket;
     m_quiet.stop();
-    m_slices.stop();
-    m_copy = {};
+    m_copy.Stop();
     DefineMarks();
     Show(true, QString());
 }

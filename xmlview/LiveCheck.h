@@ -6,6 +6,7 @@
 // indicator in the text and a marker in the margin, neither of which makes
 // the component style the whole text, and its message goes to the message
 // pane; a valid text clears them.
+#include "SlicedTextCopy.h"
 #include "TextChecker.h"
 
 #include <QObject>
@@ -59,7 +60,6 @@ signals:
 private:
     void OnChanged();
     void BeginCopy();
-    void CopySlice();
     void OnChecked(quint64 ticket, bool valid, const QString &message);
     void ClearMarks();
     void DefineMarks();
@@ -75,10 +75,8 @@ private:
     std::function<CFrameWnd *()> m_frame;
     CTextChecker m_checker;
     QTimer m_quiet;      // runs from the last change until the copy begins
-    QTimer m_slices;     // one slice of the copy each time it fires
     uint64_t m_nTicket = 0;  // counts the changes: the text a verdict is for
-    CTextSnapshot m_copy;
-    size_t m_nCopied = 0;
+    CSlicedTextCopy m_copy;  // after m_checker, which it hands the copy to
     bool m_bValid = true;
     QString m_strMessage;
     // Where the error is: its line by the margin marker's handle, which
