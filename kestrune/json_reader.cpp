@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text_position.h"
+#include "text_reader_core.h"
 #include "utf.h"
 #include "xml_text_size.h"
 #include "xml_writer.h"
@@ -13,40 +14,18 @@ namespace kestrune {
 
 namespace {
 
-constexpr size_t kMaxDepth = 512;
-constexpr size_t kMaxCount = UINT32_MAX;
-
-class Failure {};
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-class JsonReader {
+class JsonReader : TextReaderCore {
 public:
-    JsonReader(std::string_view text, Document &doc)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size()))
-    {
-    }
+    JsonReader(std::string_view text, Document &doc) : TextReaderCore(text, doc) {}
 
     bool run(std::string &error)
     {
-        try {
-            parseDocument();
-            return true;
-        } catch (const Failure &) {
-            error = "JSON error at " + linePosition(begin_, end_, errorAt_) + ": " + error_ + ".";
-            return false;
-        }
+        return TextReaderCore::run("JSON", error, [this] { parseDocument(); });
     }
 
 private:
-    [[noreturn]] void fail(const char *at, std::string what)
-    {
-        errorAt_ = at;
-        error_ = std::move(what);
-        throw Failure();
-    }
-
     [[noreturn]] void unexpected(const char *expected)
     {
         if (p_ == end_)
@@ -58,15 +37,6 @@ private:
     {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
             ++p_;
-    }
-
-    void count(const TextSize &size, size_t depth, const char *at)
-    {
-        const uint64_t more = size.at(depth);
-        if (more > textLimit_ - textSize_)
-            fail(at, "its XML text would be far larger than the input "
-                     "(more than 64 times its size plus 16 MiB)");
-        textSize_ += more;
     }
 
     bool startsWith(std::string_view s) const
@@ -404,16 +374,6 @@ private:
             fail(p_, "text after the end of the JSON value");
         doc_.root = values_.front();
     }
-
-    const char *begin_, *p_, *end_;
-    Document &doc_;
-    std::vector<Node> values_;
-    std::vector<const char *> keyAt_;
-    uint64_t textSize_ = 0;
-    const uint64_t textLimit_;
-    std::string scratch_;
-    const char *errorAt_ = nullptr;
-    std::string error_;
 };
 
 }  // namespace

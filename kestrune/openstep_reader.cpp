@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text_position.h"
+#include "text_reader_core.h"
 #include "utf.h"
 #include "xml_text_size.h"
 #include "xml_writer.h"
@@ -11,11 +12,6 @@
 namespace kestrune {
 
 namespace {
-
-constexpr size_t kMaxDepth = 512;
-constexpr size_t kMaxCount = UINT32_MAX;
-
-class Failure {};
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -26,33 +22,16 @@ bool isUnquotedChar(char c)
            c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
 }
 
-class OpenStepReader {
+class OpenStepReader : TextReaderCore {
 public:
-    OpenStepReader(std::string_view text, Document &doc)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size()))
-    {
-    }
+    OpenStepReader(std::string_view text, Document &doc) : TextReaderCore(text, doc) {}
 
     bool run(std::string &error)
     {
-        try {
-            parseDocument();
-            return true;
-        } catch (const Failure &) {
-            error = "Old-style text error at " + linePosition(begin_, end_, errorAt_) + ": " + error_ + ".";
-            return false;
-        }
+        return TextReaderCore::run("Old-style text", error, [this] { parseDocument(); });
     }
 
 private:
-    [[noreturn]] void fail(const char *at, std::string what)
-    {
-        errorAt_ = at;
-        error_ = std::move(what);
-        throw Failure();
-    }
-
     // Skips white space and both kinds of comment.
     void skipSpace()
     {
@@ -84,16 +63,6 @@ private:
         if (*p_ != c)
             fail(p_, std::string("expected '") + c + "' " + what + ", found " + shown(*p_));
         ++p_;
-    }
-
-    // See the XML reader: what a value's XML text will take, where it stands.
-    void count(const TextSize &size, size_t depth, const char *at)
-    {
-        const uint64_t more = size.at(depth);
-        if (more > textLimit_ - textSize_)
-            fail(at, "its XML text would be far larger than the input "
-                     "(more than 64 times its size plus 16 MiB)");
-        textSize_ += more;
     }
 
     // --- strings -------------------------------------------------------------
@@ -398,16 +367,6 @@ private:
         }
         doc_.root = values_.front();
     }
-
-    const char *begin_, *p_, *end_;
-    Document &doc_;
-    std::vector<Node> values_;
-    std::vector<const char *> keyAt_;
-    uint64_t textSize_ = 0;
-    const uint64_t textLimit_;
-    std::string scratch_;
-    const char *errorAt_ = nullptr;
-    std::string error_;
 };
 
 }  // namespace
