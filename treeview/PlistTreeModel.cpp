@@ -5,7 +5,6 @@
 #include "resource.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QMimeData>
 #include <QTimeZone>
 
@@ -199,13 +198,12 @@ QString CPlistTreeModel::ValueText(KsNodeRef node)
         return isUnsigned ? QString::number(quint64(i)) : QString::number(i);
     case KS_TYPE_REAL: {
         g_ks.KsNodeGetDouble(node, &d);
-        // Qt writes negative zero as "0": the row would show another value
-        // than the list holds, and an edit that keeps the text would change it.
-        if (d == 0 && std::signbit(d))
-            return QStringLiteral("-0");
         // The shortest text that reads back as the same number: 0.1, not
-        // 0.10000000000000001.
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // 0.10000000000000001, and -0 with its sign (an edit that keeps the
+        // text must keep the value); a not-a-number has no sign to show.
+        if (std::isnan(d))
+            return QStringLiteral("nan");
+        return QString::fromStdString(ShortestReal(d));
     }
     case KS_TYPE_DATE: {
         g_ks.KsNodeGetDouble(node, &d);
