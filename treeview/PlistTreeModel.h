@@ -64,10 +64,6 @@ public:
     QStringList PathOf(const QModelIndex &index) const;
     QModelIndex IndexOfPath(const QStringList &path);
 
-    // The text the value column shows, and a type's name.
-    static QString ValueText(KsNodeRef node);
-    static QString TypeName(int32_t type);
-
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -432,11 +433,25 @@ void CStructureView::refuse(unsigned id, const QStringList &arguments)
     const QString text = LoadResString(id);
     const QString arg1 = arguments.value(0), arg2 = arguments.value(1), arg3 = arguments.value(2);
     switch (arguments.size()) {
-    case 0: AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); break;
-    case 1: AfxMessageBox(text.arg(arg1), MB_OK | MB_ICONEXCLAMATION); break;
-    case 2: AfxMessageBox(text.arg(arg1, arg2), MB_OK | MB_ICONEXCLAMATION); break;
-    default: AfxMessageBox(text.arg(arg1, arg2, arg3), MB_OK | MB_ICONEXCLAMATION); break;
+    case 0: m_refusals.push_back(text); break;
+    case 1: m_refusals.push_back(text.arg(arg1)); break;
+    case 2: m_refusals.push_back(text.arg(arg1, arg2)); break;
+    default: m_refusals.push_back(text.arg(arg1, arg2, arg3)); break;
     }
+    // Told once the refused edit has returned. A message box runs an event
+    // loop of its own: shown from inside an item editor's commit, it lets
+    // the view close and delete that editor under the commit, which then
+    // goes on with it.
+    if (!m_bTelling && m_refusals.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { tellRefusals(); }, Qt::QueuedConnection);
+}
+
+void CStructureView::tellRefusals()
+{
+    // One box at a time: a refusal made while one is shown waits its turn.
+    const QScopedValueRollback telling(m_bTelling, true);
+    while (!m_refusals.isEmpty())
+        AfxMessageBox(m_refusals.takeFirst(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CStructureView::applyFilter(const QString &text)

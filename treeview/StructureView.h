@@ -60,7 +60,8 @@ public:
     // element at the caret.
     void FollowCaret();
     // Makes change in the editor's text as one undo step, or tells the user
-    // why it is refused; false when the text did not change.
+    // why it is refused (once the caller has returned); false when the text
+    // did not change.
     bool Apply(const CTreeChange &change);
     // The tree's context menu, with the frame's actions of its commands.
     QMenu *CreateContextMenu(QWidget *parent);
@@ -87,7 +88,9 @@ private:
     // One slice of the copy for the worker; the last hands it over.
     void onRead();
     void show(struct CTreeReading reading);
+    // Tells the user why an edit was refused, once the edit has returned.
     void refuse(unsigned id, const QStringList &arguments);
+    void tellRefusals();
     // The selected row, and whether there is one.
     QModelIndex current() const;
     CTreePlace currentPlace() const;
@@ -126,4 +129,6 @@ private:
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator
+    QStringList m_refusals;        // the messages of refused edits not shown yet
+    bool m_bTelling = false;       // one of them is being shown
 };

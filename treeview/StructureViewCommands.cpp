@@ -115,9 +115,10 @@ QMenu *CStructureView::CreateContextMenu(QWidget *parent)
 
 bool CStructureView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter edits the row. While an editor is open it has the keys, so
-    // the tree sees none of them.
-    if (watched == m_pTree && event->type() == QEvent::KeyPress) {
+    // Enter edits the row. Only keys the tree itself has: an item editor
+    // passes on the Enter that commits it, and that one must not open
+    // another editor on top of the commit.
+    if (watched == m_pTree && event->type() == QEvent::KeyPress && m_pTree->hasFocus()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
             editCurrent();

@@ -3,6 +3,7 @@
 #include "ElementText.h"
 #include "ListText.h"
 #include "ResourceManager.h"
+#include "ShownValue.h"
 #include "TextLayout.h"
 #include "TypeChange.h"
 #include "resource.h"
@@ -124,14 +125,6 @@ CTreeChange CTreeEdits::refused(unsigned id, QStringList arguments)
 QStringList CTreeEdits::childPath(const QStringList &parentPath, KsNodeRef parent, int32_t row, const QString &key)
 {
     return parentPath + QStringList{g_ks.KsNodeGetType(parent) == KS_TYPE_DICTIONARY ? key : QString::number(row)};
-}
-
-std::string_view CTreeEdits::elementText(KsNodeRef node) const
-{
-    int32_t s = 0, e = 0;
-    if (!ValueRange(m_list, m_text, node, &s, &e))
-        return {};
-    return m_text.substr(size_t(s), size_t(e - s));
 }
 
 int32_t CTreeEdits::entryStart(KsNodeRef parent, int32_t row) const
@@ -371,10 +364,7 @@ CTreeChange CTreeEdits::ChangeType(const CTreePlace &place, int32_t type) const
         return {};
     const std::optional<std::string> element = ConvertedElement(place.node, type);
     if (!element) {
-        const QString shown = Abbreviated(QString::fromUtf8(elementText(place.node)));
-        return refused(IDS_TREE_CANNOT_CONVERT, {LoadResString(IDS_TREE_TYPE_STRING + unsigned(from - KS_TYPE_STRING)),
-                                                 shown,
-                                                 LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING))});
+        return refused(IDS_TREE_CANNOT_CONVERT, {TypeName(from), Abbreviated(ShownValue(place.node)), TypeName(type)});
     }
     int32_t s = 0, e = 0;
     ValueRange(m_list, m_text, place.node, &s, &e);

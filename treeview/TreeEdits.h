@@ -84,7 +84,6 @@ private:
     Value valueOf(KsPropertyListRef list, KsNodeRef node, std::string_view text) const;
     CTreeChange insert(const CTreePlace &container, int32_t row, const QString &key, const Value &value) const;
     int32_t entryStart(KsNodeRef parent, int32_t row) const;
-    std::string_view elementText(KsNodeRef node) const;
     bool hasKey(KsNodeRef dict, const QByteArray &key) const;
     static QStringList childPath(const QStringList &parentPath, KsNodeRef parent, int32_t row, const QString &key);
     static CTreeChange refused(unsigned id, QStringList arguments = {});

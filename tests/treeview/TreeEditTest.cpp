@@ -411,13 +411,13 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
          QStringLiteral("键“名字”已存在")},
         {"a string that is no number, to an integer",
          [](TreeEditTest &t) { t.Select(P({"名字"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_INTEGER - 1); },
-         QStringLiteral("字符串“<string>张三 &#x26; 李四</string>”不能转换为整数")},
+         QStringLiteral("字符串“张三 & 李四”不能转换为整数")},
         {"an array with items, to a dictionary",
          [](TreeEditTest &t) { t.Select(P({"items"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_DICTIONARY - 1); },
          QStringLiteral("不能转换为字典")},
         {"a real with a fraction, to an integer",
          [](TreeEditTest &t) { t.Select(P({"items", "0"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_INTEGER - 1); },
-         QStringLiteral("实数“<real>1.5</real>”不能转换为整数")},
+         QStringLiteral("实数“1.5”不能转换为整数")},
         {"pasted text that is no value, with the runtime's reason",
          [](TreeEditTest &t) {
              QApplication::clipboard()->setText(QStringLiteral("<dict><key>a</key></dict>"));
@@ -456,6 +456,8 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
         SCOPED_TRACE(c.name);
         prompt.messages.clear();
         c.edit(*this);
+        // The message comes once the refused edit has returned.
+        Settle();
         EXPECT_EQ(Text(), before);
         EXPECT_FALSE(run->Doc()->IsModified());
         ASSERT_EQ(prompt.messages.size(), 1u);
