@@ -174,6 +174,7 @@ constexpr unsigned IDS_TREE_INTO_ITSELF = 25053;
 constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
 constexpr unsigned IDS_TREE_NOT_DATA = 25055;
 constexpr unsigned IDS_TREE_MORE_LINES = 25056;  // a string row's first line, more following
+constexpr unsigned IDS_TREE_PASTE_ENTRIES = 25057;
 // The structure view's commands, in its context menu and the Edit menu.
 constexpr unsigned ID_TREE_ADD_CHILD = 25060;
 constexpr unsigned ID_TREE_ADD_SIBLING = 25061;

@@ -354,3 +354,108 @@ TEST_F(TreeByHandTest, ARefusalThroughAnyEditorLeavesTheTextAndTheWindowGoesOn)
         Settle();
     }
 }
+
+// However the page changes, the next key goes to the page in front: the
+// text's caret, shown where the key lands (at the element of the row chosen
+// in the tree), or the tree's current row (the element at the caret). The
+// window's shortcuts act there too, never on the page behind.
+TEST_F(TreeByHandTest, TheNextKeyGoesToThePageInFront)
+{
+    struct Switch {
+        const char *name;
+        int from;
+        std::function<void(TreeByHandTest &)> act;
+    };
+    const std::vector<Switch> cases = {
+        {"a click on the XML tab", 1, [](TreeByHandTest &t) { t.ClickTab(0); }},
+        {"a click on the tree's tab", 0, [](TreeByHandTest &t) { t.ClickTab(1); }},
+        {"Ctrl+Tab from the tree", 1, [](TreeByHandTest &t) { t.Key(Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+Tab from the text", 0, [](TreeByHandTest &t) { t.Key(Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+Shift+Tab from the text", 0,
+         [](TreeByHandTest &t) { t.Key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"在 XML 中显示 from the tree's menu", 1,
+         [](TreeByHandTest &t) { t.run->Frame()->CommandAction(ID_TREE_SHOW_IN_XML)->trigger(); t.Settle(); }},
+        {"a click on the XML tab while the filter has the keys", 1,
+         [](TreeByHandTest &t) {
+             QTest::mouseClick(t.View()->Filter(), Qt::LeftButton);
+             t.ClickTab(0);
+         }},
+    };
+    const QByteArray before(kList);
+    const long count = long(before.indexOf("<integer>12"));
+    const long ratio = long(before.indexOf("<real>1.5"));
+    for (const Switch &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The page it starts from, as the user left it: the caret clicked
+        // into the count's element, or the ratio's row clicked in the tree.
+        if (c.from == 0) {
+            ClickTab(0);
+            const int x = int(Send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, count + 3));
+            const int y = int(Send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, count + 3));
+            QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, {}, QPoint(x, y + 2));
+            Settle();
+            ASSERT_EQ(Wrapper()->CaretPosition(), count + 3);
+        } else {
+            ClickTab(1);
+            ClickCell(P({"ratio"}), CPlistTreeModel::KeyColumn);
+            ASSERT_EQ(Selected(), P({"ratio"}));
+        }
+        c.act(*this);
+        ASSERT_EQ(Page(), 1 - c.from);
+        if (c.from == 1) {
+            EXPECT_EQ(QApplication::focusWidget(), Editor());
+            EXPECT_TRUE(Send(QsciScintillaBase::SCI_GETFOCUS));
+            const long caret = Wrapper()->CaretPosition();
+            EXPECT_EQ(caret, ratio);
+            const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+            const long first = Send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+            EXPECT_GE(line, first);
+            EXPECT_LT(line, first + Send(QsciScintillaBase::SCI_LINESONSCREEN));
+            Keys(QStringLiteral("x"));
+            EXPECT_EQ(Text().toStdString(), QByteArray(before).insert(caret, 'x').toStdString());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), TreeWidget());
+            EXPECT_EQ(Selected(), P({"count"}));
+            Key(Qt::Key_Delete);
+            EXPECT_EQ(Text().toStdString(),
+                      QByteArray(before).replace("    <key>count</key>\n    <integer>12</integer>\n", "").toStdString());
+        }
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(Text().toStdString(), before.toStdString());
+    }
+}
+
+// A string of several lines: its row shows the first line and a mark that
+// more follows; its editor takes Enter as a new line, commits on Ctrl+Enter
+// as the data editor does, and Esc leaves the string as it was.
+TEST_F(TreeByHandTest, AStringOfSeveralLinesIsShownMarkedAndEditedByItsKeys)
+{
+    const QModelIndex note = At(P({"note"})).siblingAtColumn(CPlistTreeModel::ValueColumn);
+    EXPECT_EQ(Model()->data(note, Qt::DisplayRole).toString(), QStringLiteral("第一行 ↵"));
+    EXPECT_EQ(Model()->data(note, Qt::ToolTipRole).toString(), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(Model()->data(At(P({"名字"})).siblingAtColumn(CPlistTreeModel::ValueColumn), Qt::DisplayRole).toString(),
+              QStringLiteral("张三 & 李四"));
+
+    const QByteArray before(kList);
+    ASSERT_TRUE(DoubleClick(P({"note"}), CPlistTreeModel::ValueColumn));
+    Keys(QStringLiteral("y"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(OpenEditor());
+    EXPECT_EQ(Text(), before);
+    EXPECT_FALSE(run->Doc()->IsModified());
+
+    auto *edit = qobject_cast<QPlainTextEdit *>(DoubleClick(P({"note"}), CPlistTreeModel::ValueColumn));
+    ASSERT_TRUE(edit);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Return);
+    Keys(QStringLiteral("x"));
+    EXPECT_EQ(OpenEditor(), edit);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("第一行\n第二行\nx"));
+    EXPECT_EQ(Text(), before);
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(OpenEditor());
+    EXPECT_EQ(Text().toStdString(),
+              QByteArray(before).replace("第二行</string>", "第二行\nx</string>").toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), TreeWidget());
+}

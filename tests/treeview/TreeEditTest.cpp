@@ -250,19 +250,19 @@ TEST_F(TreeEditTest, EachEditIsExactlyItsTextOneUndoStepFromEitherPage)
          },
          {{"<real>1.5</real>\n", "<real>1.5</real>\n        <integer>7</integer>\n"}},
          P({"items", "1"})},
-        {"copy a container (Ctrl+C), paste it beside another entry: its key kept where free, re-indented",
+        {"copy a dictionary's entry (Ctrl+C), paste it beside another: its key kept where free, re-indented",
          [](TreeEditTest &t) {
              t.Select(P({"items"}));
              t.PressInTree(Qt::Key_C, Qt::ControlModifier);
              EXPECT_EQ(QApplication::clipboard()->text(),
-                       QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+                       QStringLiteral("<key>items</key>\n<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
              t.Select(P({"empty"}));
              t.Command(ID_EDIT_PASTE);
          },
          {{"<dict/>\n</dict>", "<dict/>\n    <key>items 2</key>\n    <array>\n        <real>1.5</real>\n"
                                "        <string>12</string>\n    </array>\n</dict>"}},
          P({"items 2"})},
-        {"paste a copied container one level deeper",
+        {"paste a copied entry into an array: the key stays behind",
          [](TreeEditTest &t) {
              t.Select(P({"items"}));
              t.Command(ID_EDIT_COPY);
@@ -432,6 +432,13 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
              t.Command(ID_EDIT_PASTE);
          },
          QStringLiteral("粘贴的文本不是属性列表的值：")},
+        {"pasted text of two entries",
+         [](TreeEditTest &t) {
+             QApplication::clipboard()->setText(QStringLiteral("<key>a</key><true/><key>b</key><false/>"));
+             t.Select(P({"count"}));
+             t.Command(ID_EDIT_PASTE);
+         },
+         QStringLiteral("粘贴的文本有 2 个键：一次只能粘贴一项。")},
         {"a container dragged into itself",
          [](TreeEditTest &t) {
              std::unique_ptr<QMimeData> data(t.Model()->mimeData({t.At(P({"items"}))}));
@@ -781,7 +788,7 @@ TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
     TreeWidget()->setCurrentIndex(At(P({"items"})));
     run->Frame()->SendCommand(ID_EDIT_COPY);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+              QStringLiteral("<key>items</key>\n<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
 }
 
 TEST_F(TreeReadingTest, ARowChosenMeanwhileIsShownInTheTextAsItIsNow)
