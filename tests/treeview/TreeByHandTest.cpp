@@ -93,7 +93,18 @@ private:
                 QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
             return;
         }
-        shown << box->text();
+        // A box the answer did not close is closed all the same, so a
+        // failing case fails rather than hangs.
+        if (box == m_last && ++m_tries > 10) {
+            shown << QStringLiteral("(not answered)");
+            box->done(0);
+            return;
+        }
+        if (box != m_last) {
+            m_last = box;
+            m_tries = 0;
+            shown << box->text();
+        }
         QPointer<QWidget> owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
         if (m_how == Enter) {
             QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
@@ -112,6 +123,8 @@ private:
 
     How m_how;
     CUserPrompt *m_previous;
+    QPointer<QMessageBox> m_last;
+    int m_tries = 0;
     QTimer m_timer;
 };
 
@@ -119,22 +132,24 @@ private:
 // handed an editor it had already let go of.
 class CViewWarnings {
 public:
-    CViewWarnings() { s_seen = &seen; m_previous = qInstallMessageHandler(record); }
+    CViewWarnings() { s_seen = &seen; s_previous = qInstallMessageHandler(record); }
     ~CViewWarnings()
     {
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(s_previous);
         s_seen = nullptr;
     }
     QStringList seen;
 
 private:
-    static void record(QtMsgType, const QMessageLogContext &, const QString &message)
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (s_seen && message.startsWith(QLatin1String("QAbstractItemView::")))
             *s_seen << message;
+        if (s_previous)
+            s_previous(type, context, message);
     }
     static inline QStringList *s_seen = nullptr;
-    QtMessageHandler m_previous;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 class TreeByHandTest : public ViewTest {
