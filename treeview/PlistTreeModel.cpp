@@ -1,8 +1,8 @@
 #include "PlistTreeModel.h"
 
 #include "ElementText.h"
-#include "ShownValue.h"
 #include "ResourceManager.h"
+#include "ShownValue.h"
 #include "resource.h"
 
 #include <QDateTime>
