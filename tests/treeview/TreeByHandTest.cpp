@@ -11,20 +11,14 @@
 #include "UserPrompt.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
-#include <QEventLoop>
 
 #include <functional>
 
