@@ -549,7 +549,7 @@ TEST_F(FindReplaceTest, ReplaceReplacesOnlyAMatchOfWhatTheDialogShows)
     SetCheck(dlg, IDC_REGEX, true);
     const long at = expected.indexOf("<integer>102");
     Select(at, at + 12);
-    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>\\([0-9]+\\)"));
+    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>([0-9]+)"));
     TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("<integer>#\\1"));
     Click(dlg, IDC_REPLACE);
     EXPECT_EQ(Text().mid(at, 13), QByteArray("<integer>#102"));
@@ -657,7 +657,7 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         {"match case", QStringLiteral("KEY"), QStringLiteral("k"), true, false, [](QByteArray t) { return t; }, none},
         {"Chinese", QStringLiteral("示例"), QStringLiteral("样本"), false, false,
          [](QByteArray t) { return t.replace("示例", "样本"); }, [](const QByteArray &) { return 1; }},
-        {"regex groups", QStringLiteral("<integer>\\([0-9]+\\)"), QStringLiteral("<integer>#\\1"), false, true,
+        {"regex groups", QStringLiteral("<integer>([0-9]+)"), QStringLiteral("<integer>#\\1"), false, true,
          [](QByteArray t) { return t.replace("<integer>102", "<integer>#102").replace("<integer>900", "<integer>#900").replace("<integer>700", "<integer>#700"); }, [](const QByteArray &) { return 3; }},
         // A pattern that also matches nothing ends, one step per character;
         // the places where nothing is replaced by nothing do not count.
