@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -829,4 +830,20 @@ TEST_F(FindReplaceTest, ATranslationsDialogReplacesTheBuiltInOne)
     EXPECT_EQ(Selected(), QByteArray("Enabled"));
     // The replace dialog is not in the file: the built-in one is used.
     EXPECT_EQ(OpenReplace()->windowTitle(), QStringLiteral("寻找替换"));
+}
+
+// Both dialogs say which regular expressions they take, so ( ) for groups
+// and \1 in the replacement are not a guess.
+TEST_F(FindReplaceTest, BothDialogsNameTheRegularExpressionSyntax)
+{
+    Open();
+    for (CDialog *dlg : {static_cast<CDialog *>(OpenFind()), static_cast<CDialog *>(OpenReplace())}) {
+        ASSERT_NE(dlg, nullptr);
+        QStringList said;
+        for (const QLabel *label : dlg->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("POSIX")))
+                said << label->text();
+        ASSERT_EQ(said.size(), 1) << dlg->windowTitle().toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("( )")) && said[0].contains(QStringLiteral("\\1"))) << said[0].toStdString();
+    }
 }

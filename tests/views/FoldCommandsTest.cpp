@@ -1,0 +1,103 @@
+// Folding from the keyboard and the View menu: every block, every block
+// open again, and the block the caret is in; the keys can be changed like
+// any command's.
+#include "CommandBars.h"
+#include "ViewFixture.h"
+
+#include <QTemporaryDir>
+
+namespace {
+using Sci = QsciScintillaBase;
+
+class FoldCommandsTest : public ViewTest {
+protected:
+    // The lines shown, 0-based.
+    std::vector<long> VisibleLines() const
+    {
+        std::vector<long> lines;
+        for (long line = 0; line < Send(Sci::SCI_GETLINECOUNT); ++line)
+            if (Send(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)))
+                lines.push_back(line);
+        return lines;
+    }
+    bool Expanded(long line) const { return Send(Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(line)) != 0; }
+    long CaretLineIndex() const { return Wrapper()->CaretLine() - 1; }
+    void CaretTo(long line) { Wrapper()->MoveCaret(Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + 2); }
+};
+
+constexpr int kFoldKeys = Qt::ControlModifier | Qt::AltModifier;
+} // namespace
+
+TEST_F(FoldCommandsTest, KeysFoldEveryBlockUnfoldThemAndFoldTheBlockAtTheCaret)
+{
+    // Settings.xml.plist: <plist> on line 1, the root <dict> on 2, <data>
+    // on 16, <array> on 20, the inner <dict> on 26 to 33.
+    Open(QStringLiteral("Settings.xml.plist"));
+    const long lines = Send(Sci::SCI_GETLINECOUNT);
+    CaretTo(28);
+
+    Press(Qt::Key_BracketLeft, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_EQ(VisibleLines(), (std::vector<long>{0, 1, lines - 1}));
+    // The inner blocks are folded too, and the caret is where it can be seen.
+    for (long header : {1L, 2L, 16L, 20L, 26L})
+        EXPECT_FALSE(Expanded(header)) << header;
+    EXPECT_EQ(CaretLineIndex(), 1);
+
+    Press(Qt::Key_BracketRight, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_EQ(long(VisibleLines().size()), lines);
+    for (long header : {1L, 2L, 16L, 20L, 26L})
+        EXPECT_TRUE(Expanded(header)) << header;
+
+    // Inside the inner dictionary: that block folds, the caret goes to its
+    // first line, and the same key opens it again.
+    CaretTo(28);
+    Press(Qt::Key_F, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_FALSE(Expanded(26));
+    EXPECT_TRUE(Expanded(2));
+    EXPECT_FALSE(Send(Sci::SCI_GETLINEVISIBLE, 28));
+    EXPECT_EQ(CaretLineIndex(), 26);
+    Press(Qt::Key_F, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_TRUE(Expanded(26));
+    EXPECT_EQ(long(VisibleLines().size()), lines);
+}
+
+// The block of a caret far below its first line, in a list shown only at
+// its end, is found from the fold levels a full styling gives.
+TEST_F(FoldCommandsTest, TheBlockAtTheCaretIsFoundFarAboveWhatIsShown)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Many</key>\n\t<array>\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "\t\t<string>item " + QByteArray::number(i) + "</string>\n";
+    text += "\t</array>\n</dict>\n</plist>\n";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("many.plist"));
+    ASSERT_TRUE(WriteFileBytes(path, text));
+    Start({path});
+    Press(Qt::Key_End, Qt::ControlModifier);
+    const long array = 4;
+    CaretTo(array + 2990);
+    Press(Qt::Key_F, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_FALSE(Expanded(array));
+    EXPECT_TRUE(Expanded(2));
+    EXPECT_EQ(CaretLineIndex(), array);
+}
+
+TEST_F(FoldCommandsTest, TheCommandsAreInTheViewMenuAndTheirKeysCanBeChanged)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    CCommandBars *bars = run->Frame()->GetCommandBars();
+    std::vector<unsigned> view;
+    for (const CCommandBars::Control &item : bars->Items({CCommandBars::kMenuBar, {2}}))
+        view.push_back(item.id);
+    for (unsigned id : {ID_VIEW_FOLD_ALL, ID_VIEW_UNFOLD_ALL, ID_VIEW_TOGGLE_FOLD}) {
+        EXPECT_NE(std::find(view.begin(), view.end(), id), view.end()) << id;
+        EXPECT_TRUE(run->IsEnabled(id)) << id;
+    }
+    EXPECT_EQ(bars->CommandCaption(ID_VIEW_FOLD_ALL), QStringLiteral("全部折叠\tCtrl+Alt+["));
+
+    bars->AssignShortcut(ID_VIEW_FOLD_ALL, QKeySequence(QStringLiteral("Ctrl+Alt+0")));
+    Settle();
+    Press(Qt::Key_0, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_FALSE(Expanded(1));
+    EXPECT_FALSE(Send(Sci::SCI_GETLINEVISIBLE, 2));
+}
