@@ -61,25 +61,43 @@ TEST_F(FoldCommandsTest, KeysFoldEveryBlockUnfoldThemAndFoldTheBlockAtTheCaret)
     EXPECT_EQ(long(VisibleLines().size()), lines);
 }
 
-// The block of a caret far below its first line, in a list shown only at
-// its end, is found from the fold levels a full styling gives.
-TEST_F(FoldCommandsTest, TheBlockAtTheCaretIsFoundFarAboveWhatIsShown)
+// In a list shown only at its end, the block of a caret far below its
+// first line, and every block, come from the fold levels a full styling
+// gives, not from the few lines styled so far.
+TEST_F(FoldCommandsTest, BlocksFarAboveWhatIsShownAreFoundWhole)
 {
+    // An array from line 4, a dictionary in it from line 105 to the end.
     QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Many</key>\n\t<array>\n";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 100; ++i)
         text += "\t\t<string>item " + QByteArray::number(i) + "</string>\n";
-    text += "\t</array>\n</dict>\n</plist>\n";
+    text += "\t\t<dict>\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "\t\t\t<key>k" + QByteArray::number(i) + "</key>\n\t\t\t<true/>\n";
+    text += "\t\t</dict>\n\t</array>\n</dict>\n</plist>\n";
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("many.plist"));
     ASSERT_TRUE(WriteFileBytes(path, text));
-    Start({path});
-    Press(Qt::Key_End, Qt::ControlModifier);
     const long array = 4;
-    CaretTo(array + 2990);
-    Press(Qt::Key_F, Qt::KeyboardModifiers(kFoldKeys));
-    EXPECT_FALSE(Expanded(array));
-    EXPECT_TRUE(Expanded(2));
-    EXPECT_EQ(CaretLineIndex(), array);
+    const long dict = 105;
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "fold all" : "the block at the caret");
+        Start({path});
+        Press(Qt::Key_End, Qt::ControlModifier);
+        const long lines = Send(Sci::SCI_GETLINECOUNT);
+        CaretTo(lines - 10);
+        if (all) {
+            Press(Qt::Key_BracketLeft, Qt::KeyboardModifiers(kFoldKeys));
+            EXPECT_EQ(VisibleLines(), (std::vector<long>{0, 1, lines - 1}));
+            EXPECT_FALSE(Expanded(dict));
+        } else {
+            Press(Qt::Key_F, Qt::KeyboardModifiers(kFoldKeys));
+            EXPECT_FALSE(Expanded(dict));
+            EXPECT_TRUE(Expanded(array));
+            EXPECT_EQ(CaretLineIndex(), dict);
+            EXPECT_FALSE(Send(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(lines - 10)));
+        }
+        run.reset();
+    }
 }
 
 TEST_F(FoldCommandsTest, TheCommandsAreInTheViewMenuAndTheirKeysCanBeChanged)
