@@ -109,6 +109,7 @@ constexpr unsigned IDS_FORMATTING = 24042;
 constexpr unsigned ID_VIEW_FOLD_ALL = 24060;
 constexpr unsigned ID_VIEW_UNFOLD_ALL = 24061;
 constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
+constexpr unsigned IDS_FOLDING = 24063;
 // An XML file the runtime refuses can be opened as text, to repair it.
 constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
 constexpr unsigned IDD_GOTO_LINE = 24100;

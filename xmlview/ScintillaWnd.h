@@ -140,7 +140,8 @@ public:
     // Folding (ScintillaWndFold.cpp). Every block folded, the inner ones
     // too; every block unfolded; the innermost block holding the caret
     // folded or unfolded. A caret that a fold hides goes to the folded
-    // line that shows it.
+    // line that shows it. Fold all shows its progress and stops on Esc,
+    // folding nothing.
     void FoldAll();
     void UnfoldAll();
     void ToggleFoldAtCaret();

@@ -3,8 +3,11 @@
 // from the fold levels of its lines, so the lines a fold needs are styled
 // first, from a known state as the view styles them.
 #include "EditorWidget.h"
+#include "LongOperation.h"
+#include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "ViewportStyler.h"
+#include "resource.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -16,6 +19,9 @@ using Sci = QsciScintillaBase;
 // How far above the caret the search for its block starts; it goes further
 // up, twice as far each time, until it finds the block or the top.
 constexpr long kFirstReach = 256;
+// Fold all styles the whole text, a few seconds on a list of millions of
+// lines: so many lines at a time, with the progress shown between them.
+constexpr long kStyleChunk = 50000;
 } // namespace
 
 bool CScintillaWnd::IsFoldHeader(long line) const
@@ -44,7 +50,13 @@ void CScintillaWnd::FoldAll()
     if (!m_pEditor)
         return;
     const long lines = LineCount();
-    StyleLines(0, lines - 1);
+    // Styling is all the time it takes; stopped, it has folded nothing.
+    CLongOperation progress(LoadResString(IDS_FOLDING));
+    for (long first = 0; first < lines; first += kStyleChunk) {
+        StyleLines(first, std::min(first + kStyleChunk, lines) - 1);
+        if (!progress.Step(double(first + kStyleChunk) / double(lines)))
+            return;
+    }
     // Every block folded, the inner ones too: unfolding one shows its
     // children folded, one level at a time.
     long hiddenTo = -1;

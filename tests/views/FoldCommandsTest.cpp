@@ -2,8 +2,11 @@
 // open again, and the block the caret is in; the keys can be changed like
 // any command's.
 #include "CommandBars.h"
+#include "LongOperation.h"
 #include "ViewFixture.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -118,4 +121,25 @@ TEST_F(FoldCommandsTest, TheCommandsAreInTheViewMenuAndTheirKeysCanBeChanged)
     Press(Qt::Key_0, Qt::KeyboardModifiers(kFoldKeys));
     EXPECT_FALSE(Expanded(1));
     EXPECT_FALSE(Send(Sci::SCI_GETLINEVISIBLE, 2));
+}
+
+// Fold all styles the whole text, which takes seconds on a large list: the
+// message pane shows how far it is, and Esc stops it with nothing folded.
+TEST_F(FoldCommandsTest, FoldAllShowsItsProgressAndEscStopsIt)
+{
+    Open(QStringLiteral("Settings.xml.plist"));
+    const long lines = Send(Sci::SCI_GETLINECOUNT);
+    CLongOperation::SetShowAfterMs(0);
+    QString during;
+    QTimer::singleShot(0, [&] { during = run->Frame()->MessageText(); });
+    // Pressed while it runs: the key waits until the work looks at events.
+    QCoreApplication::postEvent(Editor(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Press(Qt::Key_BracketLeft, Qt::KeyboardModifiers(kFoldKeys));
+    CLongOperation::SetShowAfterMs(300);
+    EXPECT_TRUE(during.startsWith(QStringLiteral("正在折叠… "))) << during.toStdString();
+    EXPECT_EQ(long(VisibleLines().size()), lines);
+    EXPECT_TRUE(Expanded(1));
+    // Without Esc it folds.
+    Press(Qt::Key_BracketLeft, Qt::KeyboardModifiers(kFoldKeys));
+    EXPECT_FALSE(Expanded(1));
 }
