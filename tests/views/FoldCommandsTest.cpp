@@ -6,8 +6,12 @@
 #include "ViewFixture.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 using Sci = QsciScintillaBase;
