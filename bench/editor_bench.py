@@ -67,10 +67,13 @@ def measure_ours(bin_dir, prefix, work, args):
     xml, bplist = str(prefix) + ".xml", str(prefix) + ".bplist"
     saves = {}
     for k in range(args.runs):
-        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist)):
+        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist), ("fold", xml)):
             folder = work / f"ours-{mode}-{k}"
             folder.mkdir(parents=True, exist_ok=True)
             out = run([bin_dir / "editor_speed", mode, source, str(args.repeat), folder])
+            if mode == "fold":
+                # Another fresh open; only the folds count.
+                out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tfold", "check\tfold")))
             if mode == "save":
                 # The binary list's open is another text's; only its save counts.
                 out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tsave", "check\tsave")))
@@ -84,8 +87,11 @@ def measure_bare(bin_dir, prefix, args, size):
     bare = Results()
     xml = str(prefix) + ".xml"
     for _ in range(args.runs):
-        for mode in ("all", "drag-end", "drag-middle"):
-            bare.add_output(run([bin_dir / "bare_speed", mode, xml, str(args.repeat), size]), f"bare {mode}")
+        for mode in ("all", "drag-end", "drag-middle", "fold"):
+            out = run([bin_dir / "bare_speed", mode, xml, str(args.repeat), size])
+            if mode == "fold":
+                out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tfold", "check\tfold")))
+            bare.add_output(out, f"bare {mode}")
     return bare
 
 
@@ -165,6 +171,7 @@ def print_table(label, ours, bare, vim, convert):
     rows = [("open", "open to text shown")]
     rows += [(f"jump.{j}.{w}", f"{j} ({w})") for j in JUMPS for w in ("first", "again")]
     rows += [(f"key.{k}.{p}", f"{k} at the {p}") for p in PLACES for k in KEYS]
+    rows += [("fold.all", "fold all (first)"), ("fold.unfold-all", "unfold all")]
     print(f"  {'figure':26} {'ours':>9} {'bare':>9} {'vim':>9} {'ours/bare':>10} {'ours/vim':>9}")
     for name, title in rows:
         o, b, v = ours.fig(name), bare.fig(name), vim.fig(name)

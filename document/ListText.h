@@ -48,3 +48,8 @@ QByteArray EmptyListText();
 // Whether the text holds an XML comment, which neither the binary form nor
 // the runtime's own layout keeps.
 bool HasComments(std::string_view text);
+
+// Whether the editor shows the bytes of an XML text as they are meant:
+// well-formed UTF-8, the editor's encoding, and plain ASCII where the XML
+// declaration names another encoding (ASCII reads the same in those).
+bool IsShowableText(std::string_view text);

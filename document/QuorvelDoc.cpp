@@ -126,6 +126,7 @@ void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 void CQuorvelDoc::FreeXml()
 {
     m_pLoadedText.reset();
+    m_openedRefusal.reset();
     m_bTextShown = false;
     std::free(m_pszXml);
     m_pszXml = nullptr;
@@ -141,6 +142,11 @@ void CQuorvelDoc::TextShown()
 std::unique_ptr<CLoadedText> CQuorvelDoc::TakeLoadedText()
 {
     return std::move(m_pLoadedText);
+}
+
+std::optional<QString> CQuorvelDoc::TakeOpenedRefusal()
+{
+    return std::exchange(m_openedRefusal, std::nullopt);
 }
 
 CScintillaWnd *CQuorvelDoc::XmlEditor() const
@@ -188,7 +194,16 @@ bool CQuorvelDoc::OnNewDocument()
 
 bool CQuorvelDoc::OnOpenDocument(const QString &path)
 {
-    return FailsCleanlyOutOfMemory([&] { return OpenFile(path); });
+    // A failed open leaves the views as they were: the text they show is
+    // still this document's, in its own form, and Save can still write it.
+    const bool textShown = m_bTextShown;
+    const int32_t format = m_nFormat;
+    if (FailsCleanlyOutOfMemory([&] { return OpenFile(path); }))
+        return true;
+    FreeXml();
+    m_bTextShown = textShown;
+    m_nFormat = format;
+    return false;
 }
 
 bool CQuorvelDoc::OpenFile(const QString &path)
@@ -292,12 +307,23 @@ std::optional<bool> CQuorvelDoc::OpenOwnText(std::unique_ptr<QFile> file)
         if (loaded)
             loaded->Add(bytes);
     CTextVerdict verdict;
-    if (reading.Finish(verdict) != CXmlFileReading::Outcome::Checked)
+    bool showable = false;
+    if (reading.Finish(verdict, showable) != CXmlFileReading::Outcome::Checked)
         return std::nullopt;
     if (!verdict.ok) {
         // A message that cannot be shown whole is no use to the user.
-        tell(verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
-        return false;
+        const QString message = verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST));
+        // A text the editor can show is offered for repair: the editor's
+        // check and Go to Error help with it, and Save writes nothing until
+        // the runtime reads it.
+        if (!showable) {
+            tell(message);
+            return false;
+        }
+        if (AfxMessageBox(message + QStringLiteral("\n\n") + LoadResString(IDS_OPEN_FOR_REPAIR),
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        m_openedRefusal = message;
     }
     m_nFormat = KS_FORMAT_XML;
     m_pszXml = reading.Release();

@@ -46,6 +46,10 @@ public:
     // component while the runtime checked it; once, for the view's initial
     // update, and null when the open loaded none.
     std::unique_ptr<CLoadedText> TakeLoadedText();
+    // The runtime's reason for refusing the text the user chose to open
+    // for repair; once, for the view's initial update, and none when the
+    // open read a list.
+    std::optional<QString> TakeOpenedRefusal();
 
     // The XML view has loaded m_pszXml into its editor, which holds the
     // document's text from now on: the document's copy goes. A later
@@ -106,6 +110,7 @@ private:
     // dialogs; a miss beeps and is named in the message pane.
     void ReportSearch(class CQuorvelView *view, bool found);
     std::unique_ptr<CLoadedText> m_pLoadedText;
+    std::optional<QString> m_openedRefusal;
     bool m_bTextShown = false;
     // Open dialogs outlive no document.
     void CloseSearchDialogs();

@@ -133,8 +133,11 @@ CDocument *CFrameWnd::frameDocument() const
 void CFrameWnd::OnUpdateFrameTitle(bool addToTitle)
 {
     CDocument *doc = frameDocument();
+    // A document with unsaved changes is marked the way desktop editors
+    // mark it: "name* - program".
     if (addToTitle && doc && !doc->GetTitle().isEmpty())
-        setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + m_strTitle);
+        setWindowTitle(doc->GetTitle() + (doc->IsModified() ? QStringLiteral("* - ") : QStringLiteral(" - "))
+                       + m_strTitle);
     else
         setWindowTitle(m_strTitle);
 }

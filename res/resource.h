@@ -105,9 +105,19 @@ constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
+// Folding from the View menu and the keyboard.
+constexpr unsigned ID_VIEW_FOLD_ALL = 24060;
+constexpr unsigned ID_VIEW_UNFOLD_ALL = 24061;
+constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
+constexpr unsigned IDS_FOLDING = 24063;
+// An XML file the runtime refuses can be opened as text, to repair it.
+constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
+// Where the dialog says that a number is out of range, and what it says.
+constexpr unsigned IDC_GOTO_LINE_MESSAGE = 24103;
+constexpr unsigned IDS_GOTO_LINE_RANGE = 24051;
 
 // Resources shared by the document template: menu, accelerators,
 // toolbar, icon and document string.

@@ -271,8 +271,13 @@ long CScintillaWnd::CaretLine()
 
 long CScintillaWnd::CaretColumn()
 {
+    // Characters from the line's start, a tab counting one: the way the
+    // runtime counts the column of an error, so "column 24" in its message
+    // is "Col: 24" here.
     const long caret = Send(Sci::SCI_GETCURRENTPOS);
-    return Send(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(caret)) + 1;
+    const long line = Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long start = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return Send(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), caret) + 1;
 }
 
 long CScintillaWnd::CaretPosition()

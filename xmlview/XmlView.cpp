@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 
 #include <new>
+#include <optional>
 
 IMPLEMENT_DYNCREATE(CXmlView)
 
@@ -128,6 +129,12 @@ void CXmlView::OnInitialUpdate()
         m_wndEditor.Editor()->setFocus(Qt::OtherFocusReason);
         if (m_pBanner)
             m_pBanner->SetVisibility(CMarkupVisibility::Hidden);
+        // A text opened for repair: the runtime's verdict is marked as any
+        // check's is, and the caret waits at the error.
+        if (const std::optional<QString> refusal = doc->TakeOpenedRefusal()) {
+            m_pLiveCheck->Show(false, *refusal);
+            m_pLiveCheck->GoToError();
+        }
     } else {
         m_bShowBanner = true;
         m_bNoText = true;
@@ -229,6 +236,12 @@ void CXmlView::registerCommands()
         ui.SetCheck(m_wndEditor.m_bLineNumbers ? 1 : 0);
     });
     OnCommand(ID_STYLE_COLOR, [this] { chooseStyleColour(); });
+    OnCommand(ID_VIEW_FOLD_ALL, [this] { m_wndEditor.FoldAll(); });
+    OnUpdateCommand(ID_VIEW_FOLD_ALL, whenText);
+    OnCommand(ID_VIEW_UNFOLD_ALL, [this] { m_wndEditor.UnfoldAll(); });
+    OnUpdateCommand(ID_VIEW_UNFOLD_ALL, whenText);
+    OnCommand(ID_VIEW_TOGGLE_FOLD, [this] { m_wndEditor.ToggleFoldAtCaret(); });
+    OnUpdateCommand(ID_VIEW_TOGGLE_FOLD, whenText);
 
     OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
     OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);

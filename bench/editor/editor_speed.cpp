@@ -73,6 +73,12 @@ int main(int argc, char **argv)
     PrintOpen(probe, openSeconds);
     PrintCheck("focus", QApplication::focusWidget() == editor ? "ok" : "the editor does not have the focus");
 
+    if (arguments.mode == Mode::Fold) {
+        const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::AltModifier;
+        MeasureFolds(probe, [&] { return probe.Key(Qt::Key_BracketLeft, keys); },
+                     [&] { return probe.Key(Qt::Key_BracketRight, keys); });
+        return 0;
+    }
     if (arguments.mode != Mode::Save)
         MeasureJumps(probe, arguments.mode, arguments.repeat);
     if (arguments.mode == Mode::All)

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -549,7 +550,7 @@ TEST_F(FindReplaceTest, ReplaceReplacesOnlyAMatchOfWhatTheDialogShows)
     SetCheck(dlg, IDC_REGEX, true);
     const long at = expected.indexOf("<integer>102");
     Select(at, at + 12);
-    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>\\([0-9]+\\)"));
+    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>([0-9]+)"));
     TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("<integer>#\\1"));
     Click(dlg, IDC_REPLACE);
     EXPECT_EQ(Text().mid(at, 13), QByteArray("<integer>#102"));
@@ -657,7 +658,7 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         {"match case", QStringLiteral("KEY"), QStringLiteral("k"), true, false, [](QByteArray t) { return t; }, none},
         {"Chinese", QStringLiteral("示例"), QStringLiteral("样本"), false, false,
          [](QByteArray t) { return t.replace("示例", "样本"); }, [](const QByteArray &) { return 1; }},
-        {"regex groups", QStringLiteral("<integer>\\([0-9]+\\)"), QStringLiteral("<integer>#\\1"), false, true,
+        {"regex groups", QStringLiteral("<integer>([0-9]+)"), QStringLiteral("<integer>#\\1"), false, true,
          [](QByteArray t) { return t.replace("<integer>102", "<integer>#102").replace("<integer>900", "<integer>#900").replace("<integer>700", "<integer>#700"); }, [](const QByteArray &) { return 3; }},
         // A pattern that also matches nothing ends, one step per character;
         // the places where nothing is replaced by nothing do not count.
@@ -829,4 +830,20 @@ TEST_F(FindReplaceTest, ATranslationsDialogReplacesTheBuiltInOne)
     EXPECT_EQ(Selected(), QByteArray("Enabled"));
     // The replace dialog is not in the file: the built-in one is used.
     EXPECT_EQ(OpenReplace()->windowTitle(), QStringLiteral("寻找替换"));
+}
+
+// Both dialogs say which regular expressions they take, so ( ) for groups
+// and \1 in the replacement are not a guess.
+TEST_F(FindReplaceTest, BothDialogsNameTheRegularExpressionSyntax)
+{
+    Open();
+    for (CDialog *dlg : {static_cast<CDialog *>(OpenFind()), static_cast<CDialog *>(OpenReplace())}) {
+        ASSERT_NE(dlg, nullptr);
+        QStringList said;
+        for (const QLabel *label : dlg->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("POSIX")))
+                said << label->text();
+        ASSERT_EQ(said.size(), 1) << dlg->windowTitle().toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("( )")) && said[0].contains(QStringLiteral("\\1"))) << said[0].toStdString();
+    }
 }

@@ -7,6 +7,8 @@
 int CTestPrompt::MessageBox(const QString &text, const QString &caption, unsigned type)
 {
     messages.push_back({text, caption, type});
+    if (realMessageBoxes)
+        return CUserPrompt::MessageBox(text, caption, type);
     if (answers.empty())
         return (type & 0xF) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
     int answer = answers.front();

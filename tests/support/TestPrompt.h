@@ -50,6 +50,9 @@ public:
     std::optional<QPageLayout> pageLayout;  // what page setup chooses
 
     std::deque<int> answers;          // for message boxes; IDOK when empty
+    // Message boxes are the real ones, answered by the test as a user
+    // would (from a timer); they are recorded all the same.
+    bool realMessageBoxes = false;
     std::deque<QString> fileNames;    // for file dialogs; cancel when empty
     QStringList offeredFilters;       // the filter each save dialog selected at first
     std::deque<QString> chosenFilters;  // what the save dialogs choose

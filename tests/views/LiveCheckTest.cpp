@@ -118,10 +118,11 @@ TEST_F(LiveCheckTest, F8GoesToTheErrorAndBeepsWhenThereIsNone)
     EXPECT_EQ(LineOf(Wrapper()->CaretPosition()), LineOf(Text().indexOf("900<integer>")));
 }
 
-TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
+TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndSaysSoOutsideTheText)
 {
     const long lines = Wrapper()->LineCount();
     QStringList labels;
+    QStringList messages;  // what the dialog says before each number typed
     // What the user types into the dialog, each answer in turn; the dialog
     // stays up after a number it cannot take.
     QStringList typed{QStringLiteral("0"), QString::number(lines + 1), QStringLiteral("12")};
@@ -134,6 +135,8 @@ TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
         if (labels.isEmpty())
             if (auto *label = qobject_cast<QLabel *>(dialog->GetDlgItem(IDC_GOTO_LINE_LABEL)))
                 labels << label->text();
+        if (auto *message = qobject_cast<QLabel *>(dialog->GetDlgItem(IDC_GOTO_LINE_MESSAGE)))
+            messages << message->text();
         auto *edit = qobject_cast<QLineEdit *>(dialog->GetDlgItem(IDC_GOTO_LINE_NUMBER));
         ASSERT_NE(edit, nullptr);
         edit->setText(typed.takeFirst());
@@ -145,6 +148,8 @@ TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
     Press(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(prompt.beeps, 2);
     EXPECT_EQ(labels.value(0), QStringLiteral("行号 (1 - %1):").arg(lines));
+    const QString range = QStringLiteral("行号必须是 1 到 %1 之间的数。").arg(lines);
+    EXPECT_EQ(messages, QStringList({QString(), range, range}));
     EXPECT_EQ(Wrapper()->CaretLine(), 12);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
