@@ -120,6 +120,7 @@ constexpr Kind kWhat[] = {
     {KS_FAULT_DAMAGED_OBJECT, "malformed length %"},
     {KS_FAULT_DAMAGED_OBJECT, "negative length"},
     {KS_FAULT_UNSUPPORTED_OBJECT, "unsupported object type %", 1},
+    {KS_FAULT_UNSUPPORTED_OBJECT, "% of unsupported size (marker %)", 2},
     {KS_FAULT_BAD_STRING, "non-ASCII byte in an ASCII string"},
     {KS_FAULT_BAD_STRING, "invalid UTF-16 %"},
     {KS_FAULT_UID_OUT_OF_RANGE, "UID out of range"},
