@@ -198,3 +198,31 @@ constexpr unsigned ID_TREE_TYPE_FIRST = 25070;
 constexpr unsigned ID_TREE_TYPE_LAST = 25077;
 // The tree's context menu.
 constexpr unsigned IDR_TREE_CONTEXT = 25099;
+// The runtime's faults in the user's language: the text of fault code N
+// (KS_FAULT_* in Kestrune.h) is IDS_FAULT_BASE + N; the rest put a fault's
+// place and values into words.
+constexpr unsigned IDS_FAULT_BASE = 27000;
+constexpr unsigned IDS_FAULT_IN_TEXT = 27200;      // form, place, what
+constexpr unsigned IDS_FAULT_PLACE = 27201;        // line, column
+constexpr unsigned IDS_FAULT_IN_BINARY = 27202;    // form, what
+constexpr unsigned IDS_FAULT_IN_OBJECT = 27203;    // form, object, what
+constexpr unsigned IDS_FAULT_QUOTED = 27204;       // a value the text holds
+constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 27205;
+constexpr unsigned IDS_FAULT_FORM_XML = 27210;
+constexpr unsigned IDS_FAULT_FORM_JSON = 27211;
+constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 27212;
+constexpr unsigned IDS_FAULT_FORM_BINARY = 27213;
+constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 27214;  // as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 27220;  // then real, NaN, infinity, boolean, date,
+                                                     // date-range, data, UID, value, to 27229
+constexpr unsigned IDS_FAULT_ROOT = 27230;
+constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 27231;
+constexpr unsigned IDS_FAULT_ERRNO_OTHER = 27240;    // the system's error number
+constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 27241;
+constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 27242;
+constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 27243;
+constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 27244;
+constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 27245;
+constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 27246;
+constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 27247;
+constexpr unsigned IDS_FAULT_ERRNO_IO = 27248;
