@@ -35,12 +35,14 @@ QString languageCode(const LanguageCommand &command)
     return command.code ? QLatin1String(command.code) : LocaleNameOfLangId(BuiltinResources().LangId());
 }
 
-// The editing component's context menu asks Qt for its words.
+// The editing component's context menu asks Qt for its words, and so does
+// the file dialog for one that Qt's catalogue does not have.
 constexpr CQtText kQtTexts[] = {
     {"ContextMenu", "Undo", IDS_EDITOR_UNDO},       {"ContextMenu", "Redo", IDS_EDITOR_REDO},
     {"ContextMenu", "Cut", IDS_EDITOR_CUT},         {"ContextMenu", "Copy", IDS_EDITOR_COPY},
     {"ContextMenu", "Paste", IDS_EDITOR_PASTE},     {"ContextMenu", "Delete", IDS_EDITOR_DELETE},
     {"ContextMenu", "Select All", IDS_EDITOR_SELECT_ALL},
+    {"QAbstractFileIconProvider", "Folder", IDS_FILE_DIALOG_FOLDER},
 };
 
 } // namespace

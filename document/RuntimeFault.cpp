@@ -8,9 +8,30 @@
 
 #include <array>
 #include <cerrno>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
+
+// The resource text with %1, %2, ... replaced by the values, in one pass:
+// a value's own '%' stays as it is, and a text that leaves out a value
+// (a language may) is no fault.
+QString fill(const QString &words, std::initializer_list<QString> values)
+{
+    QString out;
+    out.reserve(words.size());
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const QChar c = words[k];
+        const int n = k + 1 < words.size() ? words[k + 1].digitValue() : -1;
+        if (c == QLatin1Char('%') && n >= 1 && size_t(n) <= values.size()) {
+            out += *(values.begin() + (n - 1));
+            ++k;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 unsigned formName(int32_t format)
 {
@@ -39,7 +60,7 @@ QString systemError(const QString &number)
     case ENOENT: return LoadResString(IDS_FAULT_ERRNO_NO_ENTRY);
     case EISDIR: return LoadResString(IDS_FAULT_ERRNO_IS_FOLDER);
     case EIO: return LoadResString(IDS_FAULT_ERRNO_IO);
-    default: return LoadResString(IDS_FAULT_ERRNO_OTHER).arg(number);
+    default: return fill(LoadResString(IDS_FAULT_ERRNO_OTHER), {number});
     }
 }
 
@@ -47,7 +68,7 @@ QString systemError(const QString &number)
 // quotes go with it, so an empty value leaves no empty pair behind.
 QString quoted(const QString &value)
 {
-    return value.isEmpty() ? QString() : LoadResString(IDS_FAULT_QUOTED).arg(value);
+    return value.isEmpty() ? QString() : fill(LoadResString(IDS_FAULT_QUOTED), {value});
 }
 
 // What a text form cannot hold, by the runtime's word for it.
@@ -72,28 +93,28 @@ QString what(const KsFault &fault, const QString &english)
     const QString value2 = QString::fromUtf8(fault.value2);
     switch (fault.code) {
     case KS_FAULT_OTHER:
-        return words.arg(english);
+        return fill(words, {english});
     case KS_FAULT_INPUT_TOO_LARGE:
     case KS_FAULT_TOO_DEEP:
     case KS_FAULT_UNSUPPORTED_OBJECT:
-        return words.arg(value);
+        return fill(words, {value});
     case KS_FAULT_READ:
     case KS_FAULT_WRITE:
     case KS_FAULT_WRITE_UNDONE:
-        return words.arg(systemError(value));
+        return fill(words, {systemError(value)});
     case KS_FAULT_WRITE_KEPT:
-        return words.arg(systemError(value), value2);
+        return fill(words, {systemError(value), value2});
     case KS_FAULT_NO_RECOVERY_COPY:
-        return words.arg(systemError(value), value2.isEmpty() ? LoadResString(IDS_FAULT_NO_CACHE_FOLDER) : value2);
+        return fill(words, {systemError(value), value2.isEmpty() ? LoadResString(IDS_FAULT_NO_CACHE_FOLDER) : value2});
     case KS_FAULT_CANNOT_HOLD: {
         const QString path = QString::fromUtf8(fault.path);
-        const unsigned form = fault.format == KS_FORMAT_OPENSTEP ? IDS_FAULT_OPENSTEP_FORM : IDS_FAULT_FORM_JSON;
-        return words.arg(LoadResString(form), unfitValue(value), path.isEmpty() ? LoadResString(IDS_FAULT_ROOT) : path);
+        const unsigned form = fault.format == KS_FORMAT_OPENSTEP ? IDS_FAULT_OPENSTEP_FORM : IDS_FAULT_JSON_FORM;
+        return fill(words, {LoadResString(form), unfitValue(value), path.isEmpty() ? LoadResString(IDS_FAULT_ROOT) : path});
     }
     case KS_FAULT_UNEXPECTED_CHARACTER:
-        return words.arg(value.isEmpty() ? LoadResString(IDS_FAULT_UNSHOWN_CHARACTER) : quoted(value));
+        return fill(words, {value.isEmpty() ? LoadResString(IDS_FAULT_UNSHOWN_CHARACTER) : quoted(value)});
     default:
-        return words.arg(quoted(value), quoted(value2));
+        return fill(words, {quoted(value), quoted(value2)});
     }
 }
 
@@ -116,14 +137,14 @@ std::optional<QString> FaultText(KsStringRef error)
         return words;
     const QString form = LoadResString(formName(fault.format));
     if (fault.format == KS_FORMAT_BINARY)
-        return fault.object >= 0 ? LoadResString(IDS_FAULT_IN_OBJECT).arg(form, QString::number(fault.object), words)
-                                 : LoadResString(IDS_FAULT_IN_BINARY).arg(form, words);
-    return LoadResString(IDS_FAULT_IN_TEXT).arg(form, FaultPlaceText(fault.line, fault.column), words);
+        return fault.object >= 0 ? fill(LoadResString(IDS_FAULT_IN_OBJECT), {form, QString::number(fault.object), words})
+                                 : fill(LoadResString(IDS_FAULT_IN_BINARY), {form, words});
+    return fill(LoadResString(IDS_FAULT_IN_TEXT), {form, FaultPlaceText(fault.line, fault.column), words});
 }
 
 QString FaultPlaceText(long line, long column)
 {
-    return LoadResString(IDS_FAULT_PLACE).arg(line).arg(column);
+    return fill(LoadResString(IDS_FAULT_PLACE), {QString::number(line), QString::number(column)});
 }
 
 QString FaultPlacePattern()

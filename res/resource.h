@@ -29,6 +29,8 @@ constexpr unsigned IDS_EDITOR_COPY = 21103;
 constexpr unsigned IDS_EDITOR_PASTE = 21104;
 constexpr unsigned IDS_EDITOR_DELETE = 21105;
 constexpr unsigned IDS_EDITOR_SELECT_ALL = 21106;
+// The file dialog's word for a folder, which Qt's catalogue lacks.
+constexpr unsigned IDS_FILE_DIALOG_FOLDER = 21110;
 // The document's messages, in English in the built-in resources as the
 // program has always shown them.
 constexpr unsigned IDS_DLL_NOT_INSTALLED = 21200;
@@ -212,7 +214,8 @@ constexpr unsigned IDS_FAULT_FORM_XML = 27210;
 constexpr unsigned IDS_FAULT_FORM_JSON = 27211;
 constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 27212;
 constexpr unsigned IDS_FAULT_FORM_BINARY = 27213;
-constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 27214;  // as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 27214;  // these two as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_JSON_FORM = 27215;
 constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 27220;  // then real, NaN, infinity, boolean, date,
                                                      // date-range, data, UID, value, to 27229
 constexpr unsigned IDS_FAULT_ROOT = 27230;
