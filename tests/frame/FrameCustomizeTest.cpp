@@ -759,3 +759,26 @@ TEST_F(FrameCustomize, AMenuBarKeptWithCaptionsOnlyFollowsTheLanguage)
     ASSERT_EQ(file->actions().size(), 2);
     EXPECT_EQ(Read(file->actions().at(1)->text()), QStringLiteral("Structure"));
 }
+
+// The same for a menu bar kept while the program spoke English: found by
+// its English captions, it is Chinese once the language is.
+TEST_F(FrameCustomize, AMenuBarKeptWithTranslatedCaptionsFollowsTheLanguageToo)
+{
+    {
+        CProfile profile = Settings();
+        profile.WriteString(QStringLiteral("CommandBars"), QStringLiteral("MenuBar"),
+                            QStringLiteral(">File\n.57601\n>Help\n.57664"));
+        profile.WriteString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("en"));
+        profile.Sync();
+    }
+    {
+        NextStart start;
+        ASSERT_TRUE(start.run.started);
+        EXPECT_EQ(MenuBarTitles(start.run.Frame()), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+        start.run.Frame()->SendCommand(ID_LANGUAGE_CHINESE);
+        ASSERT_TRUE(start.run.Frame()->close());
+    }
+    NextStart start;
+    ASSERT_TRUE(start.run.started);
+    EXPECT_EQ(MenuBarTitles(start.run.Frame()), (QStringList{QStringLiteral("文件"), QStringLiteral("帮助")}));
+}
