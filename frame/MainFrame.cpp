@@ -33,6 +33,9 @@ namespace {
 const QString kCommandBars = QStringLiteral("CommandBars");
 const QString kSettings = QStringLiteral("Settings");
 const QString kRebarState = QStringLiteral("RebarStateInfo");
+// The status bar is no command bar and no band: its visibility is kept
+// beside theirs, 0 when the user hid it.
+const QString kStatusBar = QStringLiteral("StatusBar");
 const QString kWindowPosition = QStringLiteral("Window Position");
 const QString kSkin = QStringLiteral("Skin");
 // "Office2007 水", the look of a first start.
@@ -148,6 +151,7 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
         return -1;
     bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_COLOR), 16, 16);
+    bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_LARGE), 32, 32);
     if (const auto *table = LoadResAccelerators(IDR_MAINFRAME))
         bars->SetAccelerators(*table);
 
@@ -169,6 +173,8 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (CProfile *settings = profile()) {
         bars->LoadState(*settings, kCommandBars);
         m_wndReBar->RestoreState(settings->GetString(kCommandBars, kRebarState));
+        if (settings->GetInt(kCommandBars, kStatusBar, 1) == 0)
+            statusBar()->hide();
     }
     // 18. Colours: Qt hands palette changes to every child by itself.
     return 0;
@@ -216,6 +222,7 @@ bool CMainFrame::OnClose()
             bars->SaveState(*settings, kCommandBars);
         if (m_wndReBar)
             settings->WriteString(kCommandBars, kRebarState, m_wndReBar->SaveState());
+        settings->WriteInt(kCommandBars, kStatusBar, statusBar()->isHidden() ? 0 : 1);
         savePlacement();
         settings->WriteInt(kSettings, kSkin, m_nSkin);
     }

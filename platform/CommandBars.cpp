@@ -395,11 +395,20 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
     if (!resource || strip.isNull())
         return false;
     const std::vector<QPixmap> images = SplitImageStrip(strip, width, height);
+    const bool large = width > m_nIconSize;
     size_t image = 0;
-    for (unsigned id : resource->buttons)
-        if (id != 0 && image < images.size())
+    for (unsigned id : resource->buttons) {
+        if (id == 0 || image >= images.size())
+            continue;
+        if (large)
+            m_icons[id].addPixmap(images[image++]);
+        else
             m_icons[id] = QIcon(images[image++]);
-    m_nIconSize = width;
+    }
+    if (large)
+        m_nLargeIconSize = width;
+    else
+        m_nIconSize = width;
     for (ToolBar &bar : m_toolBars) {
         applyIconSize(bar);
         rebuildToolBar(bar);
@@ -409,7 +418,7 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
 
 void CCommandBars::applyIconSize(ToolBar &bar)
 {
-    const int size = m_options.largeIcons ? 2 * m_nIconSize : m_nIconSize;
+    const int size = !m_options.largeIcons ? m_nIconSize : m_nLargeIconSize ? m_nLargeIconSize : 2 * m_nIconSize;
     bar.bar->setIconSize(QSize(size, size));
 }
 
@@ -468,7 +477,14 @@ void CCommandBars::rebuildToolBar(ToolBar &bar)
                 action->setIcon(own->second);
             if (action->text().isEmpty())
                 action->setText(CommandCaption(button.id).section(QLatin1Char('\t'), 0, 0));
+            // A button shows the command's name, never the keys a menu
+            // item shows after it.
+            action->setIconText(QString(action->text().section(QLatin1Char('\t'), 0, 0)).remove(QLatin1Char('&')));
             bar.bar->addAction(action);
+            // Screen tips are the button's own events: they never reach
+            // the toolbar unless the options see them here.
+            if (QWidget *widget = bar.bar->widgetForAction(action))
+                widget->installEventFilter(this);
             break;
         }
         case Control::Popup: {
@@ -546,6 +562,20 @@ bool CCommandBars::BeginsGroup(const Place &place, int index) const
 {
     const Controls *list = listAt(place);
     return list && index > 0 && index < int(list->size()) && (*list)[size_t(index - 1)].kind == Control::Separator;
+}
+
+bool CCommandBars::SetPopupCaption(const Place &place, int index, const QString &caption)
+{
+    Controls *list = listAt(place);
+    const QString name = caption.trimmed();
+    if (!list || index < 0 || index >= int(list->size()) || (*list)[size_t(index)].kind != Control::Popup
+        || name.isEmpty())
+        return false;
+    if ((*list)[size_t(index)].caption != name) {
+        (*list)[size_t(index)].caption = name;
+        rebuild(place.bar);
+    }
+    return true;
 }
 
 bool CCommandBars::SetBeginGroup(const Place &place, int index, bool begin)
@@ -718,7 +748,8 @@ bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
     // Screen tips on the toolbars follow the options: none at all, or the
     // command's name, with its first key when asked for.
     if (event->type() == QEvent::ToolTip) {
-        auto *bar = qobject_cast<QToolBar *>(watched);
+        auto *button = qobject_cast<QToolButton *>(watched);
+        auto *bar = qobject_cast<QToolBar *>(button ? button->parentWidget() : watched);
         auto *help = static_cast<QHelpEvent *>(event);
         if (!bar)
             return false;
@@ -726,13 +757,13 @@ bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
             QToolTip::hideText();
             return true;
         }
-        QAction *action = bar->actionAt(help->pos());
+        QAction *action = button ? button->defaultAction() : bar->actionAt(help->pos());
         if (!action || action->isSeparator())
             return false;
         QString tip = action->toolTip();
         if (m_options.shortcutsInTips && !action->shortcut().isEmpty())
             tip += QStringLiteral(" (%1)").arg(action->shortcut().toString(QKeySequence::NativeText));
-        QToolTip::showText(help->globalPos(), tip, bar);
+        QToolTip::showText(help->globalPos(), tip, button ? static_cast<QWidget *>(button) : bar);
         return true;
     }
     return QObject::eventFilter(watched, event);

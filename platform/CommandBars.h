@@ -101,6 +101,8 @@ public:
     Controls Items(const Place &place) const;
     bool Insert(const Place &place, int index, const Control &control);
     bool Remove(const Place &place, int index);
+    // Renames the pop-up at index; refuses an empty caption.
+    bool SetPopupCaption(const Place &place, int index, const QString &caption);
     // Starts a group before the control at index, or ends it.
     bool SetBeginGroup(const Place &place, int index, bool begin);
     bool BeginsGroup(const Place &place, int index) const;
@@ -130,7 +132,9 @@ public:
 
     // The image manager: images of the commands of a toolbar resource,
     // taken in button order from a strip; they replace the toolbar's own
-    // images wherever the commands appear.
+    // images wherever the commands appear. A strip of images larger than the
+    // toolbar's buttons adds that size to the same images: large icons are
+    // drawn from it instead of being scaled up.
     bool SetIcons(unsigned toolbarId, const QPixmap &strip, int width, int height);
 
     // The shortcut manager: the accelerator table is the default; the user
@@ -200,6 +204,7 @@ private:
     std::map<QString, unsigned> m_keyOwners;  // portable key text -> command
     Options m_options;
     int m_nIconSize = 16;
+    int m_nLargeIconSize = 0;  // 0: no large images, small ones doubled
     std::function<void(unsigned, QMenu *, QAction *)> m_createControl;
     std::function<void(QToolBar *, unsigned, bool)> m_toolBarHandler;
     std::function<bool(const Control &, const Place &)> m_dropTest;

@@ -77,6 +77,12 @@ constexpr unsigned IDS_CUSTOMIZE_BEGIN_GROUP = 20024;
 constexpr unsigned IDS_CUSTOMIZE_OTHER = 20025;
 constexpr unsigned IDS_CUSTOMIZE_DESCRIPTION = 20026;
 constexpr unsigned IDS_CUSTOMIZE_BARS_GROUP = 20027;
+constexpr unsigned IDS_CUSTOMIZE_NAME = 20028;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET = 20029;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_DELETE = 20030;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET_KEYS = 20031;
+constexpr unsigned IDS_CUSTOMIZE_NEW_TOOLBAR = 20032;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBAR_NAME = 20033;
 // The command bars' own strings: a new menu's caption and the commands
 // page's gathering categories.
 constexpr unsigned IDS_NEW_MENU = 9162;
@@ -113,6 +119,7 @@ constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_TOOLBAR_COLOR = 130;
+constexpr unsigned IDB_TOOLBAR_LARGE = 131;
 constexpr unsigned IDB_TAB_ICONS = 132;
 constexpr unsigned IDB_LINK = 140;
 

@@ -69,7 +69,7 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     for (auto [id, tip] : buttons) {
         QAction *action = run.Frame()->CommandAction(id);
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(tip)) << id;
-        ASSERT_EQ(action->icon().availableSizes(), QList<QSize>{QSize(16, 16)}) << id;
+        ASSERT_EQ(action->icon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)})) << id;
         const QImage shown = action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown, strip.copy(16 * image++, 0, 16, 16)) << id;
     }
