@@ -17,6 +17,7 @@
 #include "resource.h"
 
 #include <QActionGroup>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
@@ -323,6 +324,16 @@ void CMainFrame::KeepStyleColour(int style, quint32 colour)
         WriteStyleColours(*settings, m_nSkin, m_styleColours);
 }
 
+void CMainFrame::ForgetStyleColour(int style)
+{
+    if (!m_styleColours.erase(style))
+        return;
+    if (CProfile *settings = profile())
+        WriteStyleColours(*settings, m_nSkin, m_styleColours);
+    for (CScintillaWnd *editor : findChildren<CScintillaWnd *>())
+        ApplyEditorScheme(*editor);
+}
+
 void CMainFrame::RefreshAfterSkinChange()
 {
     // Qt hands the new palette and style sheet to every widget; the bars'
@@ -338,7 +349,17 @@ void CMainFrame::RefreshAfterSkinChange()
 
 void CMainFrame::OnSkin(unsigned id)
 {
-    ApplySkin(int(id - ID_SKIN_FIRST));
+    // A skin the user picks that does not read is refused and named; the
+    // look stays the one shown. (At start-up a stored skin that no longer
+    // reads just leaves skinning off.)
+    const int index = int(id - ID_SKIN_FIRST);
+    const SkinSource source = SkinSourceOf(index, m_strSkinFolder, m_aCustomSkins, m_nCustomSkinCount);
+    if (!source.path.isEmpty() && !CSkinManager::ReadSkin(source.path, source.scheme)) {
+        AfxMessageBox(LoadResString(IDS_SKIN_UNREADABLE).arg(QDir::toNativeSeparators(source.path)),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ApplySkin(index);
 }
 
 void CMainFrame::OnUpdateSkin(CCmdUI &ui)

@@ -138,6 +138,10 @@ constexpr unsigned ID_BOOKMARK_NEXT = 32774;
 constexpr unsigned ID_BOOKMARK_PREV = 32775;
 constexpr unsigned ID_VIEW_LINENUMBERS = 32776;
 constexpr unsigned ID_STYLE_COLOR = 32778;
+// The style at the caret takes the skin's own colour back.
+constexpr unsigned ID_STYLE_COLOR_RESET = 27001;
+// A skin the user chose that does not read.
+constexpr unsigned IDS_SKIN_UNREADABLE = 27000;
 constexpr unsigned ID_CANCEL_MODE = 32768;
 constexpr unsigned ID_SKIN_FIRST = 32785;
 constexpr unsigned ID_SKIN_CUSTOM = 32793;

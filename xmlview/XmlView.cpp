@@ -229,6 +229,10 @@ void CXmlView::registerCommands()
         ui.SetCheck(m_wndEditor.m_bLineNumbers ? 1 : 0);
     });
     OnCommand(ID_STYLE_COLOR, [this] { chooseStyleColour(); });
+    OnCommand(ID_STYLE_COLOR_RESET, [this] {
+        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+            frame->ForgetStyleColour(m_wndEditor.CaretStyle());
+    });
 
     OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
     OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);
