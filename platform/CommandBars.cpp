@@ -3,6 +3,7 @@
 #include "Bitmaps.h"
 #include "FrameWnd.h"
 #include "FrameworkIds.h"
+#include "ImageContrast.h"
 #include "Profile.h"
 #include "ResourceManager.h"
 #include "WinApp.h"
@@ -328,6 +329,7 @@ bool CCommandBars::LoadToolBar(QToolBar *toolBar, unsigned toolbarId, unsigned b
     toolBar->setIconSize(QSize(resource->buttonWidth, resource->buttonHeight));
     const std::vector<QPixmap> images = SplitImageStrip(strip, resource->buttonWidth, resource->buttonHeight);
     bar->defaults.clear();
+    m_shownIcons.clear();
     size_t image = 0;
     for (unsigned id : resource->buttons) {
         if (id == 0) {
@@ -396,6 +398,7 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
         return false;
     const std::vector<QPixmap> images = SplitImageStrip(strip, width, height);
     const bool large = width > m_nIconSize;
+    m_shownIcons.clear();
     size_t image = 0;
     for (unsigned id : resource->buttons) {
         if (id == 0 || image >= images.size())
@@ -414,6 +417,33 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
         rebuildToolBar(bar);
     }
     return true;
+}
+
+QIcon CCommandBars::shownIcon(unsigned id)
+{
+    if (auto it = m_shownIcons.find(id); it != m_shownIcons.end())
+        return it->second;
+    QIcon drawn;
+    if (auto it = m_icons.find(id); it != m_icons.end())
+        drawn = it->second;
+    else if (auto own = m_toolbarImages.find(id); own != m_toolbarImages.end())
+        drawn = own->second;
+    if (drawn.isNull())
+        return {};
+    return m_shownIcons[id] = LegibleOn(drawn, m_iconBackground);
+}
+
+void CCommandBars::followBackground(const QColor &background)
+{
+    if (background == m_iconBackground)
+        return;
+    m_iconBackground = background;
+    m_shownIcons.clear();
+    for (const ToolBar &bar : m_toolBars)
+        for (const Control &button : bar.buttons)
+            if (button.kind == Control::Command)
+                if (const QIcon icon = shownIcon(button.id); !icon.isNull())
+                    m_pFrame->CommandAction(button.id)->setIcon(icon);
 }
 
 void CCommandBars::applyIconSize(ToolBar &bar)
@@ -471,10 +501,10 @@ void CCommandBars::rebuildToolBar(ToolBar &bar)
             break;
         case Control::Command: {
             QAction *action = m_pFrame->CommandAction(button.id);
-            if (auto it = m_icons.find(button.id); it != m_icons.end())
-                action->setIcon(it->second);
-            else if (auto own = m_toolbarImages.find(button.id); own != m_toolbarImages.end())
-                action->setIcon(own->second);
+            if (!m_iconBackground.isValid())
+                m_iconBackground = BackgroundColour(*bar.bar);
+            if (const QIcon icon = shownIcon(button.id); !icon.isNull())
+                action->setIcon(icon);
             if (action->text().isEmpty())
                 action->setText(CommandCaption(button.id).section(QLatin1Char('\t'), 0, 0));
             // A button shows the command's name, never the keys a menu
@@ -745,6 +775,9 @@ void CCommandBars::SetOptions(const Options &options)
 
 bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::PaletteChange)
+        if (auto *bar = qobject_cast<QToolBar *>(watched))
+            followBackground(BackgroundColour(*bar));
     // Screen tips on the toolbars follow the options: none at all, or the
     // command's name, with its first key when asked for.
     if (event->type() == QEvent::ToolTip) {

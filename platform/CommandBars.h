@@ -182,6 +182,10 @@ private:
     void addControls(QWidget *widget, const Controls &controls, const Place &place);
     void applyShortcuts(unsigned id);
     void applyIconSize(ToolBar &bar);
+    // A command's image as shown: made legible on the bars' background.
+    QIcon shownIcon(unsigned id);
+    // The bars' background changed (a skin): the images follow it.
+    void followBackground(const QColor &background);
     ToolBar *findBar(unsigned barId);
     const ToolBar *findBar(unsigned barId) const;
     Controls *listAt(const Place &place);
@@ -199,6 +203,8 @@ private:
     std::map<unsigned, QString> m_captions;    // the menu resource's captions
     std::map<unsigned, QIcon> m_toolbarImages;  // the toolbars' own images
     std::map<unsigned, QIcon> m_icons;          // the image manager's
+    std::map<unsigned, QIcon> m_shownIcons;     // either, legible on m_iconBackground
+    QColor m_iconBackground;
     std::map<unsigned, QList<QKeySequence>> m_defaultKeys;
     std::map<unsigned, QList<QKeySequence>> m_keys;
     std::map<QString, unsigned> m_keyOwners;  // portable key text -> command
