@@ -1,5 +1,7 @@
 #include "SkinManager.h"
 
+#include "OutlinedControlsStyle.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -230,6 +232,8 @@ void CSkinManager::apply(const CSkinScheme *scheme)
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
+    // Whatever the colours, the edges of boxes stay visible.
+    COutlinedControlsStyle::Install();
     if (!m_bSkinned)
         m_strOwnStyleSheet = app->styleSheet();
     if (!scheme) {

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -95,6 +96,13 @@ std::optional<QColor> CUserPrompt::ChooseColor()
     if (!c.isValid())
         return std::nullopt;
     return c;
+}
+
+QString CUserPrompt::GetText(const QString &title, const QString &label, const QString &text)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(QApplication::activeWindow(), title, label, QLineEdit::Normal, text, &ok);
+    return ok ? typed : QString();
 }
 
 bool CUserPrompt::OpenUrl(const QString &url)

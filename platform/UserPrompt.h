@@ -26,6 +26,8 @@ public:
     virtual QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
                                     QString *selectedFilter = nullptr);
     virtual std::optional<QColor> ChooseColor();
+    // Asks for a line of text, offering text; empty when the user cancels.
+    virtual QString GetText(const QString &title, const QString &label, const QString &text);
     // Hands an address to the desktop (the user's browser); false when
     // nothing could open it.
     virtual bool OpenUrl(const QString &url);

@@ -77,6 +77,12 @@ constexpr unsigned IDS_CUSTOMIZE_BEGIN_GROUP = 20024;
 constexpr unsigned IDS_CUSTOMIZE_OTHER = 20025;
 constexpr unsigned IDS_CUSTOMIZE_DESCRIPTION = 20026;
 constexpr unsigned IDS_CUSTOMIZE_BARS_GROUP = 20027;
+constexpr unsigned IDS_CUSTOMIZE_NAME = 20028;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET = 20029;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_DELETE = 20030;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET_KEYS = 20031;
+constexpr unsigned IDS_CUSTOMIZE_NEW_TOOLBAR = 20032;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBAR_NAME = 20033;
 // The command bars' own strings: a new menu's caption and the commands
 // page's gathering categories.
 constexpr unsigned IDS_NEW_MENU = 9162;
@@ -123,6 +129,7 @@ constexpr unsigned IDS_GOTO_LINE_RANGE = 24051;
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_TOOLBAR_COLOR = 130;
+constexpr unsigned IDB_TOOLBAR_LARGE = 131;
 constexpr unsigned IDB_TAB_ICONS = 132;
 constexpr unsigned IDB_LINK = 140;
 
@@ -141,6 +148,10 @@ constexpr unsigned ID_BOOKMARK_NEXT = 32774;
 constexpr unsigned ID_BOOKMARK_PREV = 32775;
 constexpr unsigned ID_VIEW_LINENUMBERS = 32776;
 constexpr unsigned ID_STYLE_COLOR = 32778;
+// The style at the caret takes the skin's own colour back.
+constexpr unsigned ID_STYLE_COLOR_RESET = 27001;
+// A skin the user chose that does not read.
+constexpr unsigned IDS_SKIN_UNREADABLE = 27000;
 constexpr unsigned ID_CANCEL_MODE = 32768;
 constexpr unsigned ID_SKIN_FIRST = 32785;
 constexpr unsigned ID_SKIN_CUSTOM = 32793;

@@ -242,6 +242,10 @@ void CXmlView::registerCommands()
     OnUpdateCommand(ID_VIEW_UNFOLD_ALL, whenText);
     OnCommand(ID_VIEW_TOGGLE_FOLD, [this] { m_wndEditor.ToggleFoldAtCaret(); });
     OnUpdateCommand(ID_VIEW_TOGGLE_FOLD, whenText);
+    OnCommand(ID_STYLE_COLOR_RESET, [this] {
+        if (auto *frame = dynamic_cast<CMainFrame *>(GetParentFrame()))
+            frame->ForgetStyleColour(m_wndEditor.CaretStyle());
+    });
 
     OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
     OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);

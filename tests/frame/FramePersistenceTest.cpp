@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QtEndian>
+#include <QStatusBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 
@@ -278,27 +280,35 @@ TEST_F(FramePersistence, HiddenMenuBarOrLinkInStoredLayoutStayShown)
     EXPECT_EQ(rebar->BandRect(0).top(), rebar->BandRect(1).top());
 }
 
-TEST_F(FramePersistence, ToolbarHiddenThroughItsCommandStaysHidden)
+// The toolbar and the status bar, hidden through their View commands,
+// stay hidden at the next start and come back the same way.
+TEST_F(FramePersistence, BarsHiddenThroughTheirCommandsStayHidden)
 {
-    {
+    const std::pair<unsigned, std::function<QWidget *(CMainFrame *)>> bars[] = {
+        {ID_VIEW_TOOLBAR, [](CMainFrame *frame) -> QWidget * { return ToolBarOf(frame); }},
+        {ID_VIEW_STATUS_BAR, [](CMainFrame *frame) -> QWidget * { return frame->statusBar(); }},
+    };
+    for (const auto &[id, barOf] : bars) {
+        {
+            CTestPrompt prompt;
+            CAppHarness run;
+            ASSERT_TRUE(run.started);
+            EXPECT_TRUE(run.Frame()->SendCommand(id));
+            ASSERT_TRUE(run.Frame()->close());
+        }
+        {
+            CTestPrompt prompt;
+            CAppHarness run;
+            ASSERT_TRUE(run.started);
+            EXPECT_TRUE(barOf(run.Frame())->isHidden()) << id;
+            EXPECT_EQ(run.Frame()->UpdateCommand(id).m_nCheck, 0) << id;
+            EXPECT_TRUE(run.Frame()->SendCommand(id));
+            ASSERT_TRUE(run.Frame()->close());
+        }
         CTestPrompt prompt;
         CAppHarness run;
         ASSERT_TRUE(run.started);
-        EXPECT_TRUE(run.Frame()->SendCommand(ID_VIEW_TOOLBAR));
-        ASSERT_TRUE(run.Frame()->close());
+        EXPECT_FALSE(barOf(run.Frame())->isHidden()) << id;
+        EXPECT_EQ(run.Frame()->UpdateCommand(id).m_nCheck, 1) << id;
     }
-    {
-        CTestPrompt prompt;
-        CAppHarness run;
-        ASSERT_TRUE(run.started);
-        EXPECT_TRUE(ToolBarOf(run.Frame())->isHidden());
-        EXPECT_EQ(run.Frame()->UpdateCommand(ID_VIEW_TOOLBAR).m_nCheck, 0);
-        EXPECT_TRUE(run.Frame()->SendCommand(ID_VIEW_TOOLBAR));
-        ASSERT_TRUE(run.Frame()->close());
-    }
-    CTestPrompt prompt;
-    CAppHarness run;
-    ASSERT_TRUE(run.started);
-    EXPECT_FALSE(ToolBarOf(run.Frame())->isHidden());
-    EXPECT_EQ(run.Frame()->UpdateCommand(ID_VIEW_TOOLBAR).m_nCheck, 1);
 }

@@ -39,6 +39,16 @@ QString CTestPrompt::GetSaveFileName(const QString &title, const QString &filter
     return name;
 }
 
+QString CTestPrompt::GetText(const QString &title, const QString &, const QString &text)
+{
+    dialogTitles << title;
+    if (texts.empty())
+        return text;
+    const QString answer = texts.front();
+    texts.pop_front();
+    return answer;
+}
+
 std::optional<QColor> CTestPrompt::ChooseColor()
 {
     dialogTitles << QStringLiteral("colour");

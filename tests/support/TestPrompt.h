@@ -21,6 +21,8 @@ public:
     QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
                             QString *selectedFilter = nullptr) override;
     std::optional<QColor> ChooseColor() override;
+    // Records the title; answers from texts, or takes the offered text.
+    QString GetText(const QString &title, const QString &label, const QString &text) override;
     bool OpenUrl(const QString &url) override { urls << url; return true; }
     // Printing goes to PDF files in printFolder: print<N>.pdf.
     bool PrintDialog(QPrinter &printer) override;
@@ -57,6 +59,7 @@ public:
     QStringList offeredFilters;       // the filter each save dialog selected at first
     std::deque<QString> chosenFilters;  // what the save dialogs choose
     std::optional<QColor> color;      // for the colour dialog
+    std::deque<QString> texts;        // for text prompts; the offered text when empty
 
     QString LastMessage() const { return messages.empty() ? QString() : messages.back().text; }
 };
