@@ -34,6 +34,10 @@ const Case kReads[] = {
     {"Escapes", "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\u0000\"]",
      "<array>\n\t<string>\"\\/&#8;&#12;\n&#13;\t\xC3\xA9\xF0\x9F\x98\x80&#0;</string>\n</array>\n"},
     {"Uid", "[{\"CF$UID\": 7}]", "<array>\n\t<dict>\n\t\t<key>CF$UID</key>\n\t\t<integer>7</integer>\n\t</dict>\n</array>\n"},
+    // Only an object whose one key is CF$UID is a UID; with other keys
+    // beside it, every key is the user's.
+    {"UidKeyAmongOthers", "{\"CF$UID\": 1, \"name\": \"kept?\"}",
+     "<dict>\n\t<key>CF$UID</key>\n\t<integer>1</integer>\n\t<key>name</key>\n\t<string>kept?</string>\n</dict>\n"},
 };
 
 class JsonReads : public testing::TestWithParam<Case> {};
