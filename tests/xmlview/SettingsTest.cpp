@@ -193,11 +193,22 @@ TEST_F(XmlSettings, MarkersShowInTheMarginsOnTheirLines)
     for (long line : {1, 3, 4, 5, 6})
         EXPECT_EQ(foldInk(line), 0) << "line " << line;
 
+    // An element inside another is marked as the outermost one is.
+    const auto cellImage = [&](long line) { return image.copy(MarginCell(2, LineStart(line))); };
+    EXPECT_EQ(cellImage(2), cellImage(0));
+
     FoldMarginClick(2);
     ASSERT_FALSE(Raw(Sci::SCI_GETLINEVISIBLE, 3));
     image = Shot();
     EXPECT_GT(foldInk(2), open) << "a plus has a stroke more than a minus";
     EXPECT_EQ(foldInk(0), open) << "the outer element is still open";
+    const QImage nestedFolded = cellImage(2);
+    FoldMarginClick(2);
+    FoldMarginClick(0);
+    ASSERT_FALSE(Raw(Sci::SCI_GETLINEVISIBLE, 1));
+    image = Shot();
+    EXPECT_EQ(cellImage(0), nestedFolded) << "folded, both show the same plus";
+    FoldMarginClick(0);
 
     const auto bookmarkInk = [&](long line) { return DarkPixels(Shot(), MarginCell(1, LineStart(line))); };
     for (long line : {0, 1, 2})
@@ -282,6 +293,7 @@ TEST_F(XmlSettings, StyleColoursAreBgrAndComeBackAtEachSetUp)
         {"text", "x", 34, black},
         {"an entity", "&amp;", 0, qRgb(0xFF, 0x00, 0x40)},
         {"a comment", "note", 0, blue},
+        {"the end of an empty element", "/>", 0, black},
     };
     for (const auto &c : cases)
         EXPECT_TRUE(Near(inkOf(c.token, c.from), c.colour)) << c.what << ": " << Hex(inkOf(c.token, c.from));
