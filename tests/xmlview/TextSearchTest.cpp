@@ -190,7 +190,10 @@ TEST(TextSearch, TheReferenceFoldsAndCutsAsTheEditorReadsText)
 // MatchAt agree with the search above at every position.
 TEST(TextSearch, AgreesWithTryingEveryPosition)
 {
-    const std::vector<std::string> pieces{"a", "A", "b", "B", "ä", "Ä", "\u212A", "k", "中", " ", "\n", "\xff", "\x84"};
+    // Besides stray bytes, an overlong "a" and a lead byte before one that
+    // cannot continue it: neither is a character the search may match.
+    const std::vector<std::string> pieces{"a", "A", "b", "B", "ä", "Ä", "\u212A", "k", "中", " ", "\n", "\xff", "\x84",
+                                          "\xc1\xa1", "\xc3\xe4"};
     std::mt19937 random(7);
     int matched = 0;  // rounds whose text holds a match: the agreement is not all on "none"
     for (int round = 0; round < 400; ++round) {
