@@ -132,6 +132,12 @@ QString portable(const QKeySequence &key)
     return key.toString(QKeySequence::PortableText);
 }
 
+// Where settings written by earlier versions kept a toolbar's visibility.
+QString visibleKey(unsigned id)
+{
+    return QStringLiteral("ToolBar%1Visible").arg(id);
+}
+
 } // namespace
 
 CCommandBars::CCommandBars(CFrameWnd *frame) : QObject(frame), m_pFrame(frame) {}
@@ -812,7 +818,9 @@ void CCommandBars::SaveState(CProfile &profile, const QString &section) const
         profile.Remove(section, QStringLiteral("MenuBar"));
     QStringList users;
     for (const ToolBar &bar : m_toolBars) {
-        profile.WriteInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), bar.bar->isHidden() ? 0 : 1);
+        // Whether a toolbar shows is kept once, in the layout of the bands
+        // that hold the toolbars; the value older settings carried goes.
+        profile.Remove(section, visibleKey(bar.id));
         const QString buttons = QStringLiteral("ToolBar%1Buttons").arg(bar.id);
         if (bar.user || bar.buttons != bar.defaults)
             profile.WriteString(section, buttons, controlsText(bar.buttons));
@@ -878,7 +886,10 @@ void CCommandBars::LoadState(const CProfile &profile, const QString &section)
             bar.buttons = sanitized(parseControls(profile.GetString(section, buttons)), {bar.id, {}});
             rebuildToolBar(bar);
         }
-        bar.bar->setVisible(profile.GetInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), 1) != 0);
+        // Settings written before the band layout held it; the layout,
+        // restored after the bars, has the last word.
+        if (profile.Contains(section, visibleKey(bar.id)))
+            bar.bar->setVisible(profile.GetInt(section, visibleKey(bar.id), 1) != 0);
     }
 
     // Read whole first, then applied once per command: a damaged value of

@@ -153,8 +153,10 @@ public:
     void SetOptions(const Options &options);
 
     // Saved under section: the menu bar and each toolbar's buttons where
-    // the user changed them, toolbars' visibility, the user's toolbars, the
-    // options and the shortcuts that differ from the accelerator table.
+    // the user changed them, the user's toolbars, the options and the
+    // shortcuts that differ from the accelerator table. Whether a toolbar
+    // shows belongs to the bands that hold it (CReBar::SaveState); a
+    // visibility stored here by older settings is read and then dropped.
     void SaveState(CProfile &profile, const QString &section) const;
     // Whatever the stored text says, only what the program has comes back:
     // a command it does not know is dropped, and the work stays linear in

@@ -113,8 +113,13 @@ TEST_F(Language, EnglishOnTheCommandLineForThisRunOnly)
 {
     const QStringList switches[] = {{QStringLiteral("--language"), QStringLiteral("en")},
                                     {QStringLiteral("--language=en")},
-                                    {QStringLiteral("--language"), QStringLiteral("en-GB")}};
+                                    {QStringLiteral("--language"), QStringLiteral("en-GB")},
+                                    // Only "en" is shipped: a code with a territory takes its language's file.
+                                    {QStringLiteral("--language"), QStringLiteral("en_US")},
+                                    {QStringLiteral("--language=EN-us")}};
     for (const QStringList &given : switches) {
+        // Each start is a process of its own, with no translation yet.
+        SetTranslation(nullptr);
         CTestPrompt prompt;
         CAppHarness run(given + QStringList{kFixture});
         ASSERT_TRUE(run.started) << qPrintable(given.join(' '));
