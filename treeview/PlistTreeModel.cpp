@@ -42,7 +42,7 @@ QString CPlistTreeModel::RowMimeType()
 
 CPlistTreeModel::~CPlistTreeModel() = default;
 
-void CPlistTreeModel::SetList(CKsRef list)
+void CPlistTreeModel::SetList(std::shared_ptr<KsObject> list)
 {
     beginResetModel();
     m_top.children.clear();
@@ -180,7 +180,18 @@ QString CPlistTreeModel::TypeName(int32_t type)
     return LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING));
 }
 
+CRowWords CRowWords::Load()
+{
+    return {LoadResString(IDS_TREE_ROOT), LoadResString(IDS_TREE_YES), LoadResString(IDS_TREE_NO),
+            LoadResString(IDS_TREE_BYTES), LoadResString(IDS_TREE_ITEMS)};
+}
+
 QString CPlistTreeModel::ValueText(KsNodeRef node)
+{
+    return ValueText(node, CRowWords::Load());
+}
+
+QString CPlistTreeModel::ValueText(KsNodeRef node, const CRowWords &words)
 {
     const int32_t type = g_ks.KsNodeGetType(node);
     int32_t n = 0;
@@ -211,11 +222,11 @@ QString CPlistTreeModel::ValueText(KsNodeRef node)
         return t.toString(Qt::ISODate);
     }
     case KS_TYPE_BOOLEAN:
-        return LoadResString(g_ks.KsNodeGetBoolean(node) ? IDS_TREE_YES : IDS_TREE_NO);
+        return g_ks.KsNodeGetBoolean(node) ? words.yes : words.no;
     case KS_TYPE_DATA: {
         const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
         const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, kDataShown));
-        QString text = LoadResString(IDS_TREE_BYTES).arg(n);
+        QString text = words.bytes.arg(n);
         if (n > 0)
             text += QStringLiteral(": ") + QString::fromLatin1(shown.toHex(' ')) +
                     (n > kDataShown ? QStringLiteral(" …") : QString());
@@ -223,7 +234,7 @@ QString CPlistTreeModel::ValueText(KsNodeRef node)
     }
     case KS_TYPE_ARRAY:
     case KS_TYPE_DICTIONARY:
-        return LoadResString(IDS_TREE_ITEMS).arg(g_ks.KsNodeGetCount(node));
+        return words.items.arg(g_ks.KsNodeGetCount(node));
     default:
         return {};
     }
@@ -267,7 +278,7 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
     const Item *item = itemOf(index);
     if (role == TypeRole)
         return g_ks.KsNodeGetType(item->node);
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != TextRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (role == Qt::EditRole && index.column() == ValueColumn) {
         // The editors take the value itself, not its shown text.

@@ -17,6 +17,14 @@
 #include <string>
 #include <vector>
 
+// The words the rows show that come from the resources, loaded once for a
+// walk of many rows (and for a walk on another thread, which reads no
+// resources).
+struct CRowWords {
+    QString root, yes, no, bytes, items;
+    static CRowWords Load();
+};
+
 class CPlistTreeModel : public QAbstractItemModel {
 public:
     enum Column { KeyColumn, TypeColumn, ValueColumn, ColumnCount };
@@ -29,8 +37,6 @@ public:
 
     // The node's type (KS_TYPE_*) under this role, for the editors.
     static constexpr int TypeRole = Qt::UserRole + 1;
-    // The whole value as text (a string's every line), for the filter.
-    static constexpr int TextRole = Qt::UserRole + 2;
     // The format of a dragged row: its path, its parts separated by U+001F.
     static QString RowMimeType();
 
@@ -39,7 +45,7 @@ public:
 
     // Shows list, read with ranges from the text that is now the editor's;
     // null shows nothing.
-    void SetList(CKsRef list);
+    void SetList(std::shared_ptr<KsObject> list);
     bool HasList() const { return bool(m_list); }
     // Whether the list is still the reading of the text: once the text has
     // changed, the rows still show the list but its ranges mean nothing, so
@@ -48,6 +54,8 @@ public:
     bool IsInStep() const { return m_inStep; }
 
     KsPropertyListRef List() const { return m_list.get(); }
+    // The list, for work on another thread that must keep its nodes alive.
+    std::shared_ptr<KsObject> SharedList() const { return m_list; }
     KsNodeRef NodeOf(const QModelIndex &index) const;
     // The row as the structural edits name it.
     CTreePlace PlaceOf(const QModelIndex &index) const;
@@ -64,8 +72,9 @@ public:
     QStringList PathOf(const QModelIndex &index) const;
     QModelIndex IndexOfPath(const QStringList &path);
 
-    // The text the value column shows, and a type's name.
+    // The text the value column shows (a string's every line), and a type's name.
     static QString ValueText(KsNodeRef node);
+    static QString ValueText(KsNodeRef node, const CRowWords &words);
     static QString TypeName(int32_t type);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -103,7 +112,7 @@ private:
 
     Apply m_apply;
     Text m_text;
-    CKsRef m_list;
+    std::shared_ptr<KsObject> m_list;
     bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row
 };

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -76,9 +77,9 @@ int CStructureView::OnCreate(CCreateContext *context)
                                                      CScintillaWnd *e = editor();
                                                      return e ? e->TextInPlace() : std::string_view();
                                                  });
-    m_pProxy = std::make_unique<CKeyValueFilter>();
-    m_pProxy->setRecursiveFilteringEnabled(true);
-    m_pProxy->setSourceModel(m_pModel.get());
+    m_pProxy = std::make_unique<CKeyValueFilter>(m_pModel.get());
+    m_pFilterWalk = std::make_unique<CTreeFilter>();
+    connect(m_pFilterWalk.get(), &CTreeFilter::ready, this, [this] { onFiltered(); });
 
     m_pPage = new QWidget(this);
     auto *layout = new QVBoxLayout(m_pPage);
@@ -126,12 +127,25 @@ int CStructureView::OnCreate(CCreateContext *context)
     connect(m_pError, &QLabel::linkActivated, this, [this] { goToError(); });
     m_pStack->addWidget(m_pError);
 
+    // The filter's containers open as they come into sight, once the
+    // scrolling that brought them is done.
+    connect(m_pTree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (std::exchange(m_openSoon, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_openSoon = false;
+            openInSight();
+        }, Qt::QueuedConnection);
+    });
     connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) { applyFilter(text); });
+    // The rows expanded in the whole tree; the filter's are its own.
     connect(m_pTree, &QTreeView::expanded, this, [this](const QModelIndex &at) {
-        m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     connect(m_pTree, &QTreeView::collapsed, this, [this](const QModelIndex &at) {
-        m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     return 0;
 }
@@ -219,6 +233,7 @@ void CStructureView::FinishReading()
     if (m_asked && *m_asked == m_changes)
         if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
             show(std::move(*reading));
+    finishFiltering();
 }
 
 void CStructureView::rebuildSoon()
@@ -259,6 +274,19 @@ void CStructureView::show(CTreeReading reading)
         return;
     if (m_asked && *m_asked <= reading.ticket)
         m_asked.reset();
+    // While filtering, the new list is swapped in with its rows, once they
+    // are worked out; the tree shown stays until then.
+    if (filtering() && reading.list) {
+        m_pHeldReading = std::make_unique<CTreeReading>(std::move(reading));
+        startFilter(m_pHeldReading->list);
+        return;
+    }
+    m_pHeldReading.reset();
+    showReading(std::move(reading));
+}
+
+void CStructureView::showReading(CTreeReading reading)
+{
     m_built = true;
     m_builtChanges = reading.ticket;
 
@@ -281,6 +309,18 @@ void CStructureView::show(CTreeReading reading)
         return;
     }
     m_pStack->setCurrentWidget(m_pTree);
+    if (filtering()) {
+        // Shown once the rows kept of the new list are in (onFiltered).
+        if (!selected.isEmpty())
+            m_filterSelect = selected;
+        return;
+    }
+    restoreExpanded();
+    selectPath(selected);
+}
+
+void CStructureView::restoreExpanded()
+{
     // Parents before their children, so each path is expanded from the top.
     QStringList paths(m_expanded.begin(), m_expanded.end());
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
@@ -292,10 +332,11 @@ void CStructureView::show(CTreeReading reading)
     }
     if (!m_pTree->isExpanded(viewIndex(m_pModel->index(0, 0))))
         m_pTree->expand(viewIndex(m_pModel->index(0, 0)));
-    // While filtering, every match stays in view, as when the filter was typed.
-    if (m_pTree->model() == m_pProxy.get())
-        m_pTree->expandAll();
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
+}
+
+void CStructureView::selectPath(const QStringList &path)
+{
+    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(path));
     if (again.isValid()) {
         for (QModelIndex p = again.parent(); p.isValid(); p = p.parent())
             m_pTree->expand(p);
@@ -437,19 +478,4 @@ void CStructureView::refuse(unsigned id, const QStringList &arguments)
     case 2: AfxMessageBox(text.arg(arg1, arg2), MB_OK | MB_ICONEXCLAMATION); break;
     default: AfxMessageBox(text.arg(arg1, arg2, arg3), MB_OK | MB_ICONEXCLAMATION); break;
     }
-}
-
-void CStructureView::applyFilter(const QString &text)
-{
-    const QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    if (text.isEmpty()) {
-        m_pTree->setModel(m_pModel.get());
-    } else {
-        m_pProxy->SetWanted(text);
-        m_pTree->setModel(m_pProxy.get());
-        m_pTree->expandAll();
-    }
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
-    if (again.isValid())
-        m_pTree->setCurrentIndex(again);
 }
