@@ -61,11 +61,16 @@ QModelIndex CKeyValueFilter::mapFromSource(const QModelIndex &source) const
 {
     if (!source.isValid() || !m_rows)
         return {};
-    const QModelIndex above = source.parent();
-    const int32_t container = above.isValid() ? m_rows->ContainerOf(m_source->NodeOf(above)) : 0;
-    if (container < 0)
-        return {};
-    const int32_t row = m_rows->RowOf(container, source.row());
+    // Down from the top along the source's rows: a few binary searches.
+    std::vector<int> rows;
+    for (QModelIndex at = source.parent(); at.isValid(); at = at.parent())
+        rows.push_back(at.row());
+    int32_t container = 0;
+    for (auto at = rows.rbegin(); at != rows.rend() && container >= 0; ++at) {
+        const int32_t row = m_rows->RowOf(container, *at);
+        container = row < 0 ? -1 : m_rows->Child(container, row);
+    }
+    const int32_t row = container < 0 ? -1 : m_rows->RowOf(container, source.row());
     return row < 0 ? QModelIndex() : createIndex(row, source.column(), quintptr(container));
 }
 

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -233,7 +232,9 @@ void CStructureView::FinishReading()
     if (m_asked && *m_asked == m_changes)
         if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
             show(std::move(*reading));
-    finishFiltering();
+    // A reading held for its filter's rows: the commands want the tree in step.
+    if (m_pHeldReading)
+        FinishFiltering();
 }
 
 void CStructureView::rebuildSoon()

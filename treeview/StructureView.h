@@ -57,6 +57,8 @@ public:
     // Shows the reading that is on its way for the text as it is now, once
     // it is done; nothing when none is.
     void FinishReading();
+    // Shows the filter's rows that are on their way, once they are in.
+    void FinishFiltering();
     // Selects the row of the element that holds byte offset of the text.
     void SelectAtOffset(long offset);
     // Puts the editor's caret on the selected row's element.
@@ -116,7 +118,6 @@ private:
     void applyFilter(const QString &text);
     void startFilter(std::shared_ptr<KsObject> list);
     void onFiltered();
-    void finishFiltering();
     void showFiltered(std::shared_ptr<const CFilterRows> rows);
     void openInSight();
     void showWhole();

@@ -67,14 +67,15 @@ void CStructureView::onFiltered()
     showFiltered(std::move(answer->second));
 }
 
-void CStructureView::finishFiltering()
+void CStructureView::FinishFiltering()
 {
-    // A reading held for its rows: the commands want the tree in step.
-    if (!m_pHeldReading || !m_filterPending)
+    if (!m_filterPending)
         return;
     std::shared_ptr<const CFilterRows> rows = m_pFilterWalk->Wait(m_filterTicket);
-    std::unique_ptr<CTreeReading> held = std::move(m_pHeldReading);
-    showReading(std::move(*held));
+    if (m_pHeldReading) {
+        std::unique_ptr<CTreeReading> held = std::move(m_pHeldReading);
+        showReading(std::move(*held));
+    }
     if (rows)
         showFiltered(std::move(rows));
 }

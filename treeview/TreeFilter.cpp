@@ -3,10 +3,13 @@
 #include "ElementText.h"
 
 #include <QMetaObject>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <new>
 
 namespace {
@@ -21,7 +24,8 @@ struct CStopped {};
 
 // Whether a row's text holds the filter's, case aside, as QString's
 // case-insensitive search has it. Most keys and values are ASCII: two ASCII
-// texts are compared byte by byte, without making a QString of every value.
+// texts are compared byte by byte; any other text is decoded into a buffer
+// the walk keeps, so no value costs an allocation.
 class CMatcher {
 public:
     explicit CMatcher(const QString &text) : m_text(text)
@@ -32,13 +36,23 @@ public:
                 m_lower.push_back(lower(char(c.unicode())));
     }
 
-    bool Holds(const char *p, size_t n) const
+    // A walk's own buffer for decoding.
+    struct Scratch {
+        QStringDecoder decoder{QStringDecoder::Utf8};
+        std::vector<QChar> buffer;
+    };
+
+    bool Holds(const char *p, size_t n, Scratch &scratch) const
     {
         if (m_ascii && std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return holdsAscii(p, n);
-        return Holds(QString::fromUtf8(p, qsizetype(n)));
+        // A UTF-8 byte makes at most one UTF-16 unit.
+        scratch.buffer.resize(std::max<size_t>(n, 1));
+        scratch.decoder.resetState();
+        const QChar *end = scratch.decoder.appendToBuffer(scratch.buffer.data(), QByteArrayView(p, qsizetype(n)));
+        return Holds(QStringView(scratch.buffer.data(), end - scratch.buffer.data()));
     }
-    bool Holds(const QString &shown) const { return shown.contains(m_text, Qt::CaseInsensitive); }
+    bool Holds(QStringView shown) const { return shown.contains(m_text, Qt::CaseInsensitive); }
 
 private:
     static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -62,19 +76,44 @@ private:
     std::string m_lower;
 };
 
-// A container as the walk makes it, its rows in vectors of its own; the
-// answer lays them out in two flat arrays, so dropping it is cheap.
-struct Container {
-    KsNodeRef node = nullptr;
-    int32_t parent = -1;
-    int32_t row = 0;
-    int32_t sourceRow = 0;
-    std::vector<int32_t> kept;
-    std::vector<int32_t> children;
-};
+// A date as its row shows it (ISO 8601, UTC, whole seconds), for the years
+// 1 to 9999; nothing outside them, where the row's own text is asked for.
+std::optional<std::string> IsoDate(double seconds)
+{
+    constexpr int64_t kEpoch2001 = 978307200;
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 4e11)
+        return std::nullopt;
+    const int64_t t = kEpoch2001 + int64_t(std::floor(seconds));
+    int64_t days = t / 86400, rest = t % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 to a civil date.
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(year), int(month), int(day),
+                  int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+    return std::string(text);
+}
+
+using Container = CFilterRows::Container;
 // The parent of a part's top rows while a large container is walked in parts.
 constexpr int32_t kSplitParent = -2;
 
+// Walks values depth first. The rows a container keeps wait on a stack
+// until its last entry is walked, then go to the flat arrays in one piece:
+// nothing is allocated for a container of its own.
 class CWalker {
 public:
     CWalker(const CMatcher &matcher, const CRowWords &words, const std::atomic<bool> &stop, bool split)
@@ -83,6 +122,7 @@ public:
     }
 
     std::vector<Container> out;
+    std::vector<int32_t> kept, children;  // the containers' rows, as in CFilterRows
 
     // Whether node's row is kept, its key holding the text or not; a kept
     // container is left in out, its index in *container (else -1).
@@ -96,43 +136,67 @@ public:
         if (type != KS_TYPE_ARRAY && type != KS_TYPE_DICTIONARY)
             return holds;
         const int32_t self = int32_t(out.size());
-        out.push_back({node, parent, 0, sourceRow, {}, {}});
+        out.push_back({node, parent, 0, sourceRow, 0, 0});
+        const size_t mark = m_stack.size();
         const int32_t count = g_ks.KsNodeGetCount(node);
         if (m_split && count >= kSplitAt)
             visitInParts(self, node, type, count);
         else
-            for (int32_t k = 0; k < count; ++k)
-                visitChild(self, node, type, k);
-        if (!holds && out[size_t(self)].kept.empty()) {
+            for (int32_t k = 0; k < count; ++k) {
+                int32_t child = -1;
+                if (Visit(g_ks.KsNodeGetChild(node, k), holdsKey(node, type, k), self, k, &child))
+                    m_stack.emplace_back(k, child);
+            }
+        if (!holds && m_stack.size() == mark) {
             out.pop_back();  // nothing below it was kept either: it is the last
             return false;
         }
+        Close(self, mark);
         *container = self;
         return true;
     }
 
+    // Moves the rows of container self, those on the stack from mark, to
+    // the flat arrays.
+    void Close(int32_t self, size_t mark)
+    {
+        Container &c = out[size_t(self)];
+        c.first = uint32_t(kept.size());
+        c.count = uint32_t(m_stack.size() - mark);
+        for (size_t at = mark; at < m_stack.size(); ++at) {
+            const auto [k, child] = m_stack[at];
+            if (child >= 0)
+                out[size_t(child)].row = int32_t(at - mark);
+            kept.push_back(k);
+            children.push_back(child);
+        }
+        m_stack.resize(mark);
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> m_stack;  // entry, its container
+
 private:
-    bool keyHolds(KsNodeRef parent, int32_t type, int32_t row) const
+    bool holdsKey(KsNodeRef parent, int32_t type, int32_t row)
     {
         if (type == KS_TYPE_DICTIONARY) {
             int32_t n = 0;
             const char *key = g_ks.KsNodeGetKey(parent, row, &n);
-            return key && m_matcher.Holds(key, size_t(n));
+            return key && m_matcher.Holds(key, size_t(n), m_scratch);
         }
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
-        return m_matcher.Holds(digits, size_t(end - digits));
+        return m_matcher.Holds(digits, size_t(end - digits), m_scratch);
     }
 
     // The value as its row shows it (CPlistTreeModel::ValueText), made
-    // here without a QString for strings and numbers.
-    bool valueHolds(KsNodeRef node, int32_t type) const
+    // here without a QString for strings, numbers and dates.
+    bool valueHolds(KsNodeRef node, int32_t type)
     {
         switch (type) {
         case KS_TYPE_STRING: {
             int32_t n = 0;
             const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
-            return m_matcher.Holds(reinterpret_cast<const char *>(p), size_t(n));
+            return m_matcher.Holds(reinterpret_cast<const char *>(p), size_t(n), m_scratch);
         }
         case KS_TYPE_INTEGER:
         case KS_TYPE_UID: {
@@ -142,43 +206,35 @@ private:
             char digits[24];
             const auto end = isUnsigned ? std::to_chars(digits, digits + sizeof digits, uint64_t(i)).ptr
                                         : std::to_chars(digits, digits + sizeof digits, i).ptr;
-            return m_matcher.Holds(digits, size_t(end - digits));
+            return m_matcher.Holds(digits, size_t(end - digits), m_scratch);
         }
         case KS_TYPE_REAL: {
             double d = 0;
             g_ks.KsNodeGetDouble(node, &d);
             const std::string shown = std::isnan(d) ? std::string("nan") : ShortestReal(d);
-            return m_matcher.Holds(shown.data(), shown.size());
+            return m_matcher.Holds(shown.data(), shown.size(), m_scratch);
+        }
+        case KS_TYPE_BOOLEAN:
+            return g_ks.KsNodeGetBoolean(node) ? m_yesHolds : m_noHolds;
+        case KS_TYPE_DATE: {
+            double d = 0;
+            g_ks.KsNodeGetDouble(node, &d);
+            if (const std::optional<std::string> shown = IsoDate(d))
+                return m_matcher.Holds(shown->data(), shown->size(), m_scratch);
+            return m_matcher.Holds(CPlistTreeModel::ValueText(node, m_words));
         }
         default:
             return m_matcher.Holds(CPlistTreeModel::ValueText(node, m_words));
         }
     }
 
-    void visitChild(int32_t self, KsNodeRef node, int32_t type, int32_t k)
-    {
-        int32_t child = -1;
-        if (Visit(g_ks.KsNodeGetChild(node, k), keyHolds(node, type, k), self, k, &child))
-            keep(self, k, child);
-    }
-
-    void keep(int32_t self, int32_t k, int32_t child)
-    {
-        Container &c = out[size_t(self)];
-        if (child >= 0)
-            out[size_t(child)].row = int32_t(c.kept.size());
-        c.kept.push_back(k);
-        c.children.push_back(child);
-    }
-
     // A large container's entries in parts, each on a thread of its own
-    // into a list of its own, joined in their order afterwards.
+    // into arrays of its own, joined in their order afterwards.
     void visitInParts(int32_t self, KsNodeRef node, int32_t type, int32_t count)
     {
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
         struct Part {
             std::unique_ptr<CWalker> walker;
-            std::vector<std::pair<int32_t, int32_t>> kept;  // entry, its container in the part
             bool stopped = false;
             bool failed = false;
         };
@@ -189,12 +245,12 @@ private:
             part.walker = std::make_unique<CWalker>(m_matcher, m_words, m_stop, false);
             const int32_t from = int32_t(int64_t(count) * t / threads), to = int32_t(int64_t(count) * (t + 1) / threads);
             const auto walk = [&part, node, type, from, to] {
+                CWalker &w = *part.walker;
                 try {
                     for (int32_t k = from; k < to; ++k) {
                         int32_t child = -1;
-                        if (part.walker->Visit(g_ks.KsNodeGetChild(node, k), part.walker->keyHolds(node, type, k),
-                                               kSplitParent, k, &child))
-                            part.kept.emplace_back(k, child);
+                        if (w.Visit(g_ks.KsNodeGetChild(node, k), w.holdsKey(node, type, k), kSplitParent, k, &child))
+                            w.m_stack.emplace_back(k, child);
                     }
                 } catch (const CStopped &) {
                     part.stopped = true;
@@ -216,16 +272,20 @@ private:
                 throw std::bad_alloc();
         }
         for (Part &part : parts) {
-            const int32_t offset = int32_t(out.size());
-            for (Container &c : part.walker->out) {
+            CWalker &w = *part.walker;
+            const auto offset = int32_t(out.size());
+            const auto flat = uint32_t(kept.size());
+            for (Container &c : w.out) {
                 c.parent = c.parent == kSplitParent ? self : c.parent + offset;
-                for (int32_t &child : c.children)
-                    if (child >= 0)
-                        child += offset;
-                out.push_back(std::move(c));
+                c.first += flat;
+                out.push_back(c);
             }
-            for (const auto &[k, child] : part.kept)
-                keep(self, k, child >= 0 ? child + offset : -1);
+            kept.insert(kept.end(), w.kept.begin(), w.kept.end());
+            for (int32_t child : w.children)
+                children.push_back(child >= 0 ? child + offset : -1);
+            for (const auto &[k, child] : w.m_stack)
+                m_stack.emplace_back(k, child >= 0 ? child + offset : -1);
+            part.walker.reset();
         }
     }
 
@@ -234,6 +294,10 @@ private:
     const std::atomic<bool> &m_stop;
     const bool m_split;
     size_t m_visited = 0;
+    CMatcher::Scratch m_scratch;
+    // The two words a boolean shows, looked at once.
+    bool m_yesHolds = m_matcher.Holds(m_words.yes);
+    bool m_noHolds = m_matcher.Holds(m_words.no);
 };
 
 }  // namespace
@@ -248,31 +312,15 @@ std::shared_ptr<const CFilterRows> FilterRows(KsPropertyListRef list, const QStr
     walker.out.push_back({});  // above the top value
     try {
         int32_t top = -1;
-        if (root && walker.Visit(root, matcher.Holds(words.root), 0, 0, &top)) {
-            walker.out[0].kept.push_back(0);
-            walker.out[0].children.push_back(top);
-        }
+        if (root && walker.Visit(root, matcher.Holds(words.root), 0, 0, &top))
+            walker.m_stack.emplace_back(0, top);
+        walker.Close(0, 0);
     } catch (const CStopped &) {
         return nullptr;
     }
-    size_t total = 0;
-    for (const Container &c : walker.out)
-        total += c.kept.size();
-    rows->containers.reserve(walker.out.size());
-    rows->kept.reserve(total);
-    rows->children.reserve(total);
-    rows->byNode.reserve(walker.out.size());
-    for (size_t k = 0; k < walker.out.size(); ++k) {
-        Container &c = walker.out[k];
-        rows->containers.push_back({c.node, c.parent, c.row, c.sourceRow, uint32_t(rows->kept.size()),
-                                    uint32_t(c.kept.size())});
-        rows->kept.insert(rows->kept.end(), c.kept.begin(), c.kept.end());
-        rows->children.insert(rows->children.end(), c.children.begin(), c.children.end());
-        if (k > 0)
-            rows->byNode.emplace_back(c.node, int32_t(k));
-        c = {};
-    }
-    std::sort(rows->byNode.begin(), rows->byNode.end());
+    rows->containers = std::move(walker.out);
+    rows->kept = std::move(walker.kept);
+    rows->children = std::move(walker.children);
     return rows;
 }
 

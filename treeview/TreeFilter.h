@@ -38,18 +38,12 @@ struct CFilterRows {
     std::vector<Container> containers;
     std::vector<int32_t> kept;      // each row kept, as its index in its container
     std::vector<int32_t> children;  // for each row kept, its container, or -1
-    std::vector<std::pair<KsNodeRef, int32_t>> byNode;  // the containers by node, sorted
 
     size_t Rows() const { return kept.size(); }
     int32_t Kept(int32_t container, int32_t row) const { return kept[containers[size_t(container)].first + size_t(row)]; }
     int32_t Child(int32_t container, int32_t row) const
     {
         return children[containers[size_t(container)].first + size_t(row)];
-    }
-    int32_t ContainerOf(KsNodeRef node) const
-    {
-        const auto at = std::lower_bound(byNode.begin(), byNode.end(), std::make_pair(node, int32_t(-1)));
-        return at != byNode.end() && at->first == node ? at->second : -1;
     }
     // The row kept of container whose index in it is sourceRow; -1 when none is.
     int32_t RowOf(int32_t container, int32_t sourceRow) const
