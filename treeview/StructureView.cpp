@@ -310,6 +310,13 @@ void CStructureView::showReading(CTreeReading reading)
         return;
     }
     m_pStack->setCurrentWidget(m_pTree);
+    // The page came to the front before this reading: the caret's element,
+    // unless the user chose another row in the tree shown meanwhile.
+    if (std::exchange(m_selectCaret, false) && selected == m_pathOnActivate && m_pModel->IsInStep()) {
+        if (CScintillaWnd *e = editor())
+            selected = m_pModel->PathOf(m_pModel->IndexAtOffset(e->CaretPosition()));
+        m_pathOnActivate = selected;
+    }
     if (filtering()) {
         // Shown once the rows kept of the new list are in (onFiltered).
         if (!selected.isEmpty())
@@ -344,6 +351,22 @@ void CStructureView::selectPath(const QStringList &path)
         m_pTree->setCurrentIndex(again);
         m_pTree->scrollTo(again);
     }
+}
+
+void CStructureView::selectCaretRow()
+{
+    // A text changed since the tree was built is read on the worker, as
+    // after an edit, so the page comes to the front at once with the tree
+    // it showed; the caret's element is selected once the new one is in.
+    // Only the first showing reads here: there is nothing to show meanwhile.
+    if (m_built && !upToDate()) {
+        m_selectCaret = true;
+        rebuildSoon();
+        return;
+    }
+    Refresh();
+    if (CScintillaWnd *e = editor())
+        SelectAtOffset(e->CaretPosition());
 }
 
 void CStructureView::SelectAtOffset(long offset)
@@ -386,8 +409,7 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
     if (!editor || !m_pModel)
         return;
     if (activate && activateView == this) {
-        Refresh();
-        SelectAtOffset(editor->CaretPosition());
+        selectCaretRow();
         m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
         m_pTree->setFocus();
     } else if (!activate && deactiveView == this && m_pModel->HasList()) {

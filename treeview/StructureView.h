@@ -99,6 +99,9 @@ private:
     void rebuildSoon();
     // One slice of the copy for the worker; the last hands it over.
     void onRead();
+    // On coming to the front: the caret's element, read again first if the
+    // text changed.
+    void selectCaretRow();
     void show(CTreeReading reading);
     void showReading(CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
@@ -152,6 +155,7 @@ private:
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
+    bool m_selectCaret = false;    // the reading on its way selects the caret's element
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator (of the whole tree)
     std::unique_ptr<CTreeFilter> m_pFilterWalk;
     uint64_t m_filterTicket = 0;   // names the rows asked for last; an older answer is dropped

@@ -267,7 +267,10 @@ int run(const QString &file, int repeat, const std::string &only)
         for (int i = 0; i < repeat; ++i) {
             act.ClickTab(0);
             probe.Settle();
-            probe.MoveCaret(probe.LineTextStart(probe.LineCount() / 2 + i));
+            // Into a string in the middle, so the list stays a list.
+            const std::string_view text = probe.Text();
+            const size_t string = text.find("<string>", text.size() / 2 + size_t(i) * 1000);
+            probe.MoveCaret(long(string + 8));
             QTest::keyClick(editor, Qt::Key_X);
             probe.Settle();
             switches.push_back(act.Measure([&] { act.ClickTab(1); }, [&] { return act.Settled(); }));
