@@ -240,6 +240,7 @@ int run(const QString &file, int repeat, const std::string &only)
 
     if (wanted("commit")) {
         std::vector<CHeld> commits;
+        bool committed = true;
         for (int i = 0; i < repeat; ++i) {
             const QModelIndex row = act.Shown(middle + QStringList{QStringLiteral("id")});
             act.Tree()->setFocus();
@@ -253,13 +254,16 @@ int run(const QString &file, int repeat, const std::string &only)
             }
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, QString::number(700 + i));
+            const long before = probe.Length();
             commits.push_back(act.Measure([&] { QTest::keyClick(field, Qt::Key_Return); },
                                           [&] { return act.Settled(); }));
+            committed = committed && probe.Length() != before;
             session.Frame()->SendCommand(ID_EDIT_UNDO);
             probe.Settle();
             act.Page()->FinishReading();
         }
         Print("tree.commit", commits);
+        PrintCheck("tree.commit", committed ? "ok" : "the value typed did not reach the text");
     }
 
     if (wanted("switch")) {
