@@ -69,7 +69,7 @@ public:
     // Runs action (as the window's thread would: one event), then the
     // event loop in short passes until done() holds and nothing is left to
     // do; the action and each pass are the stretches the window is held.
-    CHeld Measure(const std::function<void()> &action, const std::function<bool()> &done)
+    CHeld Measure(const std::function<void()> &action, const std::function<bool()> &done, QWidget *painted = nullptr)
     {
         m_probe.Settle();
         CHeld figures;
@@ -93,7 +93,8 @@ public:
                 QThread::usleep(200);
         }
         stretch.restart();
-        Tree()->viewport()->repaint();
+        // The paint of what the action changed, as the screen would get it.
+        (painted ? painted : Tree()->viewport())->repaint();
         figures.held = std::max(figures.held, stretch.nsecsElapsed() / 1e9);
         figures.shown = total.nsecsElapsed() / 1e9;
         return figures;
@@ -150,7 +151,8 @@ int run(const QString &file, int repeat, const std::string &only)
         std::vector<CHeld> letters;
         for (int i = 0; i < repeat; ++i) {
             probe.MoveCaret(probe.LineTextStart(probe.LineCount() / 2));
-            letters.push_back(act.Measure([&] { QTest::keyClick(editor, Qt::Key_X); }, [] { return true; }));
+            letters.push_back(
+                act.Measure([&] { QTest::keyClick(editor, Qt::Key_X); }, [] { return true; }, editor->viewport()));
             probe.Undo();
         }
         Print("text.letter", letters);
