@@ -23,6 +23,7 @@ public:
     // shows now; null shows nothing.
     void SetRows(std::shared_ptr<const CFilterRows> rows);
     const CFilterRows *Rows() const { return m_rows.get(); }
+    std::shared_ptr<const CFilterRows> SharedRows() const { return m_rows; }
     // The container kept whose rows index's children are (its number in
     // Rows()); -1 for a row that keeps none.
     int32_t ContainerAt(const QModelIndex &index) const { return containerOf(index.siblingAtColumn(0)); }

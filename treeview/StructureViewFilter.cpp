@@ -52,7 +52,12 @@ void CStructureView::startFilter(std::shared_ptr<KsObject> list)
         return;
     }
     m_filterPending = true;
-    m_pFilterWalk->Start(m_filterTicket, std::move(list), m_pFilter->text());
+    // A key that adds to the text shown: only the rows kept now can hold it.
+    std::shared_ptr<const CFilterRows> within = m_pProxy->SharedRows();
+    const QString text = m_pFilter->text();
+    if (!within || within->list != list.get() || !text.contains(within->text, Qt::CaseInsensitive))
+        within.reset();
+    m_pFilterWalk->Start(m_filterTicket, std::move(list), text, std::move(within));
 }
 
 void CStructureView::onFiltered()

@@ -116,8 +116,9 @@ constexpr int32_t kSplitParent = -2;
 // nothing is allocated for a container of its own.
 class CWalker {
 public:
-    CWalker(const CMatcher &matcher, const CRowWords &words, const std::atomic<bool> &stop, bool split)
-        : m_matcher(matcher), m_words(words), m_stop(stop), m_split(split)
+    CWalker(const CMatcher &matcher, const CRowWords &words, const std::atomic<bool> &stop, bool split,
+            const CFilterRows *within)
+        : m_matcher(matcher), m_words(words), m_stop(stop), m_split(split), m_within(within)
     {
     }
 
@@ -125,8 +126,9 @@ public:
     std::vector<int32_t> kept, children;  // the containers' rows, as in CFilterRows
 
     // Whether node's row is kept, its key holding the text or not; a kept
-    // container is left in out, its index in *container (else -1).
-    bool Visit(KsNodeRef node, bool keyHolds, int32_t parent, int32_t sourceRow, int32_t *container)
+    // container is left in out, its index in *container (else -1). Within
+    // rows kept before, within is node's container there (-1: it kept none).
+    bool Visit(KsNodeRef node, bool keyHolds, int32_t parent, int32_t sourceRow, int32_t within, int32_t *container)
     {
         if (++m_visited % kStopEvery == 0 && m_stop.load(std::memory_order_relaxed))
             throw CStopped();
@@ -138,15 +140,12 @@ public:
         const int32_t self = int32_t(out.size());
         out.push_back({node, parent, 0, sourceRow, 0, 0});
         const size_t mark = m_stack.size();
-        const int32_t count = g_ks.KsNodeGetCount(node);
+        const int32_t count = entries(node, within);
         if (m_split && count >= kSplitAt)
-            visitInParts(self, node, type, count);
+            visitInParts(self, node, type, count, within);
         else
-            for (int32_t k = 0; k < count; ++k) {
-                int32_t child = -1;
-                if (Visit(g_ks.KsNodeGetChild(node, k), holdsKey(node, type, k), self, k, &child))
-                    m_stack.emplace_back(k, child);
-            }
+            for (int32_t e = 0; e < count; ++e)
+                visitEntry(node, type, self, within, e);
         if (!holds && m_stack.size() == mark) {
             out.pop_back();  // nothing below it was kept either: it is the last
             return false;
@@ -176,6 +175,23 @@ public:
     std::vector<std::pair<int32_t, int32_t>> m_stack;  // entry, its container
 
 private:
+    // The entries of node to look at: all of them, or those kept before.
+    int32_t entries(KsNodeRef node, int32_t within) const
+    {
+        if (!m_within)
+            return g_ks.KsNodeGetCount(node);
+        return within < 0 ? 0 : int32_t(m_within->containers[size_t(within)].count);
+    }
+    // Entry e of those, its row kept on the stack when it is, as a row of parent.
+    void visitEntry(KsNodeRef node, int32_t type, int32_t parent, int32_t within, int32_t e)
+    {
+        const int32_t k = m_within ? m_within->Kept(within, e) : e;
+        const int32_t below = m_within ? m_within->Child(within, e) : -1;
+        int32_t child = -1;
+        if (Visit(g_ks.KsNodeGetChild(node, k), holdsKey(node, type, k), parent, k, below, &child))
+            m_stack.emplace_back(k, child);
+    }
+
     bool holdsKey(KsNodeRef parent, int32_t type, int32_t row)
     {
         if (type == KS_TYPE_DICTIONARY) {
@@ -230,7 +246,7 @@ private:
 
     // A large container's entries in parts, each on a thread of its own
     // into arrays of its own, joined in their order afterwards.
-    void visitInParts(int32_t self, KsNodeRef node, int32_t type, int32_t count)
+    void visitInParts(int32_t self, KsNodeRef node, int32_t type, int32_t count, int32_t within)
     {
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
         struct Part {
@@ -242,16 +258,13 @@ private:
         std::vector<std::thread> running;
         for (unsigned t = 0; t < threads; ++t) {
             Part &part = parts[t];
-            part.walker = std::make_unique<CWalker>(m_matcher, m_words, m_stop, false);
+            part.walker = std::make_unique<CWalker>(m_matcher, m_words, m_stop, false, m_within);
             const int32_t from = int32_t(int64_t(count) * t / threads), to = int32_t(int64_t(count) * (t + 1) / threads);
-            const auto walk = [&part, node, type, from, to] {
+            const auto walk = [&part, node, type, from, to, within] {
                 CWalker &w = *part.walker;
                 try {
-                    for (int32_t k = from; k < to; ++k) {
-                        int32_t child = -1;
-                        if (w.Visit(g_ks.KsNodeGetChild(node, k), w.holdsKey(node, type, k), kSplitParent, k, &child))
-                            w.m_stack.emplace_back(k, child);
-                    }
+                    for (int32_t e = from; e < to; ++e)
+                        w.visitEntry(node, type, kSplitParent, within, e);
                 } catch (const CStopped &) {
                     part.stopped = true;
                 } catch (const std::bad_alloc &) {
@@ -293,6 +306,7 @@ private:
     const CRowWords &m_words;
     const std::atomic<bool> &m_stop;
     const bool m_split;
+    const CFilterRows *m_within;  // the rows a shorter text kept, or null: every row
     size_t m_visited = 0;
     CMatcher::Scratch m_scratch;
     // The two words a boolean shows, looked at once.
@@ -303,16 +317,20 @@ private:
 }  // namespace
 
 std::shared_ptr<const CFilterRows> FilterRows(KsPropertyListRef list, const QString &text, const CRowWords &words,
-                                              const std::atomic<bool> &stop)
+                                              const std::atomic<bool> &stop, const CFilterRows *within)
 {
     auto rows = std::make_shared<CFilterRows>();
+    rows->list = list;
+    rows->text = text;
     KsNodeRef root = g_ks.KsPropertyListGetRoot(list);
     const CMatcher matcher(text);
-    CWalker walker(matcher, words, stop, true);
+    CWalker walker(matcher, words, stop, true, within);
     walker.out.push_back({});  // above the top value
+    // Rows a shorter text did not keep hold no longer one either.
+    const bool none = within && within->containers[0].count == 0;
     try {
         int32_t top = -1;
-        if (root && walker.Visit(root, matcher.Holds(words.root), 0, 0, &top))
+        if (root && !none && walker.Visit(root, matcher.Holds(words.root), 0, 0, within ? within->Child(0, 0) : -1, &top))
             walker.m_stack.emplace_back(0, top);
         walker.Close(0, 0);
     } catch (const CStopped &) {
@@ -338,13 +356,14 @@ CTreeFilter::~CTreeFilter()
     m_thread.join();
 }
 
-void CTreeFilter::Start(uint64_t ticket, std::shared_ptr<KsObject> list, const QString &text)
+void CTreeFilter::Start(uint64_t ticket, std::shared_ptr<KsObject> list, const QString &text,
+                        std::shared_ptr<const CFilterRows> within)
 {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
         m_result.reset();
-        m_waiting = Job{ticket, std::move(list), text, CRowWords::Load()};
+        m_waiting = Job{ticket, std::move(list), text, CRowWords::Load(), std::move(within)};
     }
     m_wake.notify_one();
 }
@@ -392,7 +411,7 @@ void CTreeFilter::Run()
         }
         std::shared_ptr<const CFilterRows> rows;
         try {
-            rows = FilterRows(job.list.get(), job.text, job.words, m_stop);
+            rows = FilterRows(job.list.get(), job.text, job.words, m_stop, job.within.get());
         } catch (const std::bad_alloc &) {
             // No memory for the answer: the rows shown stay, and the next
             // key typed asks again.

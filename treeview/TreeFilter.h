@@ -27,6 +27,9 @@
 // keeps (their indexes in the list, ascending). Container 0 stands above
 // the list's top value, whose row is its only one.
 struct CFilterRows {
+    KsPropertyListRef list = nullptr;  // the list and the text they were worked out for
+    QString text;
+
     struct Container {
         KsNodeRef node = nullptr;
         int32_t parent = -1;     // the container it is a row of
@@ -56,9 +59,11 @@ struct CFilterRows {
 };
 
 // The rows of list that text keeps; null when stop was set on the way.
-// words are the resource words rows show, loaded by the caller.
+// words are the resource words rows show, loaded by the caller. Given the
+// rows within that a text text holds kept of the same list, only those are
+// looked at: a row that does not hold the shorter text cannot hold text.
 std::shared_ptr<const CFilterRows> FilterRows(KsPropertyListRef list, const QString &text, const CRowWords &words,
-                                              const std::atomic<bool> &stop);
+                                              const std::atomic<bool> &stop, const CFilterRows *within = nullptr);
 
 class CTreeFilter : public QObject {
     Q_OBJECT
@@ -69,8 +74,10 @@ public:
     ~CTreeFilter() override;
 
     // Works out the rows list keeps for text on the worker; ticket names
-    // the answer. Stops the walk for any earlier ticket.
-    void Start(uint64_t ticket, std::shared_ptr<KsObject> list, const QString &text);
+    // the answer. Stops the walk for any earlier ticket. within: as for
+    // FilterRows, the rows of the same list for a text that text holds.
+    void Start(uint64_t ticket, std::shared_ptr<KsObject> list, const QString &text,
+               std::shared_ptr<const CFilterRows> within = nullptr);
     // Stops whatever runs or waits: no answer comes for it.
     void Cancel();
     // The answer for ticket, waiting for it if it is on its way; null when
@@ -89,6 +96,7 @@ private:
         std::shared_ptr<KsObject> list;
         QString text;
         CRowWords words;
+        std::shared_ptr<const CFilterRows> within;
     };
     void Run();
 

@@ -158,29 +158,42 @@ QString TreeFilterTest::s_list;
 TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheText)
 {
     // Most rows, a few, text beyond ASCII in another case, a date's, the
-    // words of a boolean, of data and of a container, an array's index.
-    for (const char *text : {"e", "User 424", "gRÖ", "T0", "是", "字节", "2 项", "4999"}) {
-        const QString wanted = QString::fromUtf8(text);
+    // words of a boolean, of data and of a container, an array's index;
+    // each then narrowed by a key (only the rows kept are looked at again)
+    // and widened by Backspace past where it started.
+    struct Case {
+        const char *text, *more;
+    };
+    for (const Case &c : std::vector<Case>{{"e", "r"}, {"User 424", " "}, {"gRÖ", "ß"}, {"T0", "3"}, {"是", "x"},
+                                           {"字节", ":"}, {"2 项", "x"}, {"4999", "0"}}) {
+        const QString text = QString::fromUtf8(c.text), more = QString::fromUtf8(c.more);
         QAbstractItemModel *before = Shown();
         const size_t rowsBefore = ShownPaths().size();
-        TypeInFilter(wanted);
+        TypeInFilter(text);
         // The keys are handled, the rows not worked out yet: the tree still
         // shows what it showed.
-        EXPECT_TRUE(View()->IsFilterPending()) << text;
-        EXPECT_EQ(Shown(), before) << text;
-        EXPECT_EQ(ShownPaths().size(), rowsBefore) << text;
+        EXPECT_TRUE(View()->IsFilterPending()) << c.text;
+        EXPECT_EQ(Shown(), before) << c.text;
+        EXPECT_EQ(ShownPaths().size(), rowsBefore) << c.text;
         WaitForRows();
-        ASSERT_NE(Shown(), static_cast<QAbstractItemModel *>(Model())) << text;
-        const std::set<QString> expected = Expected(wanted);
-        EXPECT_FALSE(expected.empty()) << text;
-        EXPECT_TRUE(ShownPaths() == expected) << text << ": " << ShownPaths().size() << " rows, " << expected.size()
+        ASSERT_NE(Shown(), static_cast<QAbstractItemModel *>(Model())) << c.text;
+        const std::set<QString> expected = Expected(text);
+        EXPECT_FALSE(expected.empty()) << c.text;
+        EXPECT_TRUE(ShownPaths() == expected) << c.text << ": " << ShownPaths().size() << " rows, " << expected.size()
                                               << " expected";
         // The rows at the top are open to the first match.
         const QModelIndex first = Shown()->index(0, 0, Shown()->index(0, 0));
-        EXPECT_TRUE(TreeWidget()->isExpanded(Shown()->index(0, 0))) << text;
+        EXPECT_TRUE(TreeWidget()->isExpanded(Shown()->index(0, 0))) << c.text;
         if (Shown()->hasChildren(first)) {
-            EXPECT_TRUE(TreeWidget()->isExpanded(first)) << text;
+            EXPECT_TRUE(TreeWidget()->isExpanded(first)) << c.text;
         }
+        TypeInFilter(more);
+        WaitForRows();
+        EXPECT_TRUE(ShownPaths() == Expected(text + more)) << c.text << c.more;
+        for (qsizetype k = 0; k <= more.size() && k < text.size() + more.size() - 1; ++k)
+            QTest::keyClick(View()->Filter(), Qt::Key_Backspace);
+        WaitForRows();
+        EXPECT_TRUE(ShownPaths() == Expected(View()->Filter()->text())) << View()->Filter()->text().toStdString();
         ClearFilter();
         Settle();
     }
