@@ -44,8 +44,14 @@ public:
 
     bool Holds(const char *p, size_t n, Scratch &scratch) const
     {
-        if (m_ascii && std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            return holdsAscii(p, n);
+        bool ascii = true;
+        if (m_ascii && holdsAscii(p, n, ascii))
+            return true;
+        // A match of ASCII bytes is a match of their characters; without
+        // one, a text beyond ASCII may still hold the filter's (a Kelvin
+        // sign is a k, case aside), as QString compares them.
+        if (m_ascii && ascii)
+            return false;
         // A UTF-8 byte makes at most one UTF-16 unit.
         scratch.buffer.resize(std::max<size_t>(n, 1));
         scratch.decoder.resetState();
@@ -56,13 +62,21 @@ public:
 
 private:
     static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-    bool holdsAscii(const char *p, size_t n) const
+    // The filter's ASCII text in p, case aside, in one pass that also
+    // tells whether p is all ASCII.
+    bool holdsAscii(const char *p, size_t n, bool &ascii) const
     {
         const size_t m = m_lower.size();
-        if (m > n)
-            return false;
-        for (size_t at = 0; at + m <= n; ++at) {
-            size_t k = 0;
+        const char first = m_lower[0];
+        for (size_t at = 0; at < n; ++at) {
+            const char c = p[at];
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                continue;
+            }
+            if (lower(c) != first || at + m > n)
+                continue;
+            size_t k = 1;
             while (k < m && lower(p[at + k]) == m_lower[k])
                 ++k;
             if (k == m)
