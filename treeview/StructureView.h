@@ -124,6 +124,7 @@ private:
     void showFiltered(std::shared_ptr<const CFilterRows> rows);
     void openInSight();
     void showWhole();
+    void showModel(QAbstractItemModel *model);
     void restoreExpanded();
     void rememberFilterSelection();
     void selectPath(const QStringList &path);

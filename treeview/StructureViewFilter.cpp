@@ -12,6 +12,7 @@
 #include "TreeFilter.h"
 #include "TreeReader.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTreeView>
@@ -101,7 +102,7 @@ void CStructureView::showFiltered(std::shared_ptr<const CFilterRows> rows)
     m_opened.assign(rows ? rows->containers.size() : 0, false);
     m_pProxy->SetRows(std::move(rows));
     if (m_pTree->model() != m_pProxy.get())
-        m_pTree->setModel(m_pProxy.get());
+        showModel(m_pProxy.get());
     const QModelIndex again = viewIndex(m_pModel->IndexOfPath(m_filterSelect));
     m_filterSelected = again.isValid() ? m_filterSelect : QStringList();
     if (again.isValid()) {
@@ -131,9 +132,18 @@ void CStructureView::openInSight()
     }
 }
 
+void CStructureView::showModel(QAbstractItemModel *model)
+{
+    // The tree makes a selection model for each model it is given and
+    // leaves the one before to whoever made it: here, to go with it.
+    QItemSelectionModel *before = m_pTree->selectionModel();
+    m_pTree->setModel(model);
+    delete before;
+}
+
 void CStructureView::showWhole()
 {
-    m_pTree->setModel(m_pModel.get());
+    showModel(m_pModel.get());
     m_pProxy->SetRows(nullptr);
     restoreExpanded();
     selectPath(m_filterSelect);
