@@ -16,8 +16,6 @@ namespace {
 
 // Seconds from the Unix epoch to the runtime's, 2001-01-01T00:00:00Z.
 constexpr qint64 kEpoch2001 = 978307200;
-// Data shows its size and this many of its first bytes.
-constexpr int32_t kDataShown = 8;
 
 QString utf8(const char *p, int32_t n)
 {
@@ -225,11 +223,11 @@ QString CPlistTreeModel::ValueText(KsNodeRef node, const CRowWords &words)
         return g_ks.KsNodeGetBoolean(node) ? words.yes : words.no;
     case KS_TYPE_DATA: {
         const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
-        const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, kDataShown));
+        const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, DataShown));
         QString text = words.bytes.arg(n);
         if (n > 0)
             text += QStringLiteral(": ") + QString::fromLatin1(shown.toHex(' ')) +
-                    (n > kDataShown ? QStringLiteral(" …") : QString());
+                    (n > DataShown ? QStringLiteral(" …") : QString());
         return text;
     }
     case KS_TYPE_ARRAY:

@@ -72,6 +72,8 @@ public:
     QStringList PathOf(const QModelIndex &index) const;
     QModelIndex IndexOfPath(const QStringList &path);
 
+    // Data shows its size and this many of its first bytes.
+    static constexpr int32_t DataShown = 8;
     // The text the value column shows (a string's every line), and a type's name.
     static QString ValueText(KsNodeRef node);
     static QString ValueText(KsNodeRef node, const CRowWords &words);

@@ -246,6 +246,19 @@ private:
         }
         case KS_TYPE_BOOLEAN:
             return g_ks.KsNodeGetBoolean(node) ? m_yesHolds : m_noHolds;
+        case KS_TYPE_ARRAY:
+        case KS_TYPE_DICTIONARY:
+            if (m_items.size() < 2)
+                break;
+            return holdsCount(m_items, g_ks.KsNodeGetCount(node), {});
+        case KS_TYPE_DATA: {
+            if (m_bytes.size() < 2)
+                break;
+            int32_t n = 0;
+            const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
+            return holdsCount(m_bytes, n, QByteArrayView(p, std::min(n, CPlistTreeModel::DataShown)),
+                              n > CPlistTreeModel::DataShown);
+        }
         case KS_TYPE_DATE: {
             double d = 0;
             g_ks.KsNodeGetDouble(node, &d);
@@ -254,8 +267,49 @@ private:
             return m_matcher.Holds(CPlistTreeModel::ValueText(node, m_words));
         }
         default:
-            return m_matcher.Holds(CPlistTreeModel::ValueText(node, m_words));
+            break;
         }
+        return m_matcher.Holds(CPlistTreeModel::ValueText(node, m_words));
+    }
+
+    // A count in its words, as ValueText makes it for a container (the
+    // words' %1 the count) and for data (then ": ", the first bytes in
+    // hexadecimal, and " …" when there are more), built in the buffer.
+    bool holdsCount(const QStringList &words, int32_t count, QByteArrayView bytes, bool more = false)
+    {
+        std::vector<QChar> &out = m_scratch.buffer;
+        out.clear();
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            if (k > 0)
+                for (const char *d = digits; d != end; ++d)
+                    out.push_back(QLatin1Char(*d));
+            out.insert(out.end(), words[k].begin(), words[k].end());
+        }
+        if (!bytes.isEmpty()) {
+            static const char hex[] = "0123456789abcdef";
+            out.push_back(QLatin1Char(':'));
+            for (const char b : bytes) {
+                out.push_back(QLatin1Char(' '));
+                out.push_back(QLatin1Char(hex[static_cast<unsigned char>(b) >> 4]));
+                out.push_back(QLatin1Char(hex[static_cast<unsigned char>(b) & 15]));
+            }
+            if (more) {
+                out.push_back(QLatin1Char(' '));
+                out.push_back(QChar(0x2026));
+            }
+        }
+        return m_matcher.Holds(QStringView(out.data(), qsizetype(out.size())));
+    }
+
+    // A word with %1 for a count, split there; nothing (the row's own text
+    // asked for) when it holds another %.
+    static QStringList countParts(const QString &words)
+    {
+        const QStringList parts = words.split(QStringLiteral("%1"));
+        const bool plain = std::none_of(parts.begin(), parts.end(), [](const QString &p) { return p.contains('%'); });
+        return plain ? parts : QStringList();
     }
 
     // A large container's entries in parts, each on a thread of its own
@@ -326,6 +380,7 @@ private:
     // The two words a boolean shows, looked at once.
     bool m_yesHolds = m_matcher.Holds(m_words.yes);
     bool m_noHolds = m_matcher.Holds(m_words.no);
+    const QStringList m_items = countParts(m_words.items), m_bytes = countParts(m_words.bytes);
 };
 
 }  // namespace

@@ -158,14 +158,15 @@ QString TreeFilterTest::s_list;
 TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheText)
 {
     // Most rows, a few, text beyond ASCII in another case, a date's, the
-    // words of a boolean, of data and of a container, an array's index;
+    // words of a boolean, of data (and its bytes) and of a container, an
+    // array's index;
     // each then narrowed by a key (only the rows kept are looked at again)
     // and widened by Backspace past where it started.
     struct Case {
         const char *text, *more;
     };
     for (const Case &c : std::vector<Case>{{"e", "r"}, {"User 424", " "}, {"gRÖ", "ß"}, {"T0", "3"}, {"是", "x"},
-                                           {"字节", ":"}, {"2 项", "x"}, {"4999", "0"}}) {
+                                           {"字节", ":"}, {"字节: ff", " "}, {"2 项", "x"}, {"4999", "0"}}) {
         const QString text = QString::fromUtf8(c.text), more = QString::fromUtf8(c.more);
         QAbstractItemModel *before = Shown();
         const size_t rowsBefore = ShownPaths().size();
