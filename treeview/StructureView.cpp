@@ -436,6 +436,9 @@ void CStructureView::OnInitialUpdate()
     if (m_pCopy)
         m_pCopy->Stop();
     m_asked.reset();
+    // Nor is a reading of it held for the filter's rows, nor those rows.
+    m_pHeldReading.reset();
+    ++m_filterTicket;
     if (m_pModel)
         m_pModel->SetInStep(false);
     // A list opened while this page is in front would otherwise go on

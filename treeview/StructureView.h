@@ -26,7 +26,6 @@ class CPlistTreeModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
-
 class CKeyValueFilter;
 class CTreeReader;
 class CTreeFilter;

@@ -97,8 +97,15 @@ void CStructureView::rememberFilterSelection()
 
 void CStructureView::showFiltered(std::shared_ptr<const CFilterRows> rows)
 {
-    rememberFilterSelection();
     m_filterPending = false;
+    // Rows name the nodes of the list they were worked out from: of any
+    // other list they are of no use, and it gets rows of its own.
+    if (rows && rows->list != m_pModel->List()) {
+        if (filtering())
+            startFilter(m_pModel->SharedList());
+        return;
+    }
+    rememberFilterSelection();
     m_opened.assign(rows ? rows->containers.size() : 0, false);
     m_pProxy->SetRows(std::move(rows));
     if (m_pTree->model() != m_pProxy.get())
