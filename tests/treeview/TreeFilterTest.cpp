@@ -319,3 +319,17 @@ TEST_F(TreeFilterTest, ComingToTheFrontAfterTypingReadsTheTextOnTheWorker)
                     .toString()
                     .startsWith(QStringLiteral("xUser 100 ")));
 }
+
+TEST_F(TreeFilterTest, AnotherListOpenedWhileTheRowsAreWorkedOutShowsItsOwn)
+{
+    TypeInFilter(QStringLiteral("e"));
+    ASSERT_TRUE(View()->IsFilterPending());
+    prompt.fileNames.push_back(FixturePath(QStringLiteral("Settings.binary.plist")));
+    run->Frame()->SendCommand(ID_FILE_OPEN);
+    Settle();
+    WaitForRows();
+    ASSERT_LT(Model()->rowCount(Model()->index(0, 0)), 100);
+    const std::set<QString> expected = Expected(QStringLiteral("e"));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(ShownPaths() == expected) << ShownPaths().size() << " rows, " << expected.size() << " expected";
+}
