@@ -162,8 +162,32 @@ void CWinApp::ParseCommandLine(CCommandLineInfo &info) const
     info.Parse(m_arguments);
 }
 
+bool CWinApp::AnswerCommandLine(const CCommandLineInfo &info)
+{
+    if (!info.m_strError.isEmpty()) {
+        UserPrompt().WriteToTerminal(LoadResString(IDS_UNKNOWN_SWITCH).arg(info.m_strError), true);
+        m_nExitCode = 2;
+        return false;
+    }
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::AppHelp:
+        UserPrompt().WriteToTerminal(LoadResString(IDS_COMMAND_LINE_USAGE).arg(QFileInfo(ModuleFileName()).fileName()),
+                                     false);
+        break;
+    case CCommandLineInfo::AppVersion:
+        UserPrompt().WriteToTerminal(m_pszAppName + QLatin1Char(' ') + QCoreApplication::applicationVersion(), false);
+        break;
+    default:
+        return true;
+    }
+    m_nExitCode = 0;
+    return false;
+}
+
 bool CWinApp::ProcessShellCommand(CCommandLineInfo &info)
 {
+    if (!AnswerCommandLine(info))
+        return false;
     if (info.MayHandOver() && HandOverToRunningInstance(info)) {
         m_nExitCode = 0;
         return false;  // the running program has it; this one ends here
@@ -184,6 +208,8 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo &info)
     case CCommandLineInfo::AppUnregister:
         m_nExitCode = UnregisterShellFileTypes() ? 0 : 1;
         return false;
+    case CCommandLineInfo::AppHelp:
+    case CCommandLineInfo::AppVersion:
     case CCommandLineInfo::FileNothing:
         return true;
     }
@@ -197,6 +223,8 @@ CDocument *CWinApp::OpenDocumentFile(const QString &path)
 
 bool CWinApp::PrintFromCommandLine(const CCommandLineInfo &info)
 {
+    // No window is shown: why the print failed goes to the terminal.
+    CTerminalMessages toTerminal;
     if (info.m_strFileName.isEmpty()) {
         AfxMessageBox(LoadResString(IDS_PRINT_NO_FILE), MB_OK | MB_ICONEXCLAMATION);
         return false;

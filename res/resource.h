@@ -17,6 +17,9 @@ constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// "--language" with a code the program has no language for, or none.
+constexpr unsigned IDS_UNKNOWN_LANGUAGE = 21011;
+constexpr unsigned IDS_LANGUAGE_NEEDS_CODE = 21012;
 // Titles of the bars and of the editor's tab page.
 constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
 constexpr unsigned IDS_TOOLBAR_TITLE = 21021;

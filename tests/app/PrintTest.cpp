@@ -49,7 +49,7 @@ TEST_F(PrintTest, PrintToSwitchUsesTheNamedPrinter)
     EXPECT_TRUE(PdfText(prompt.printed[0]).contains(QStringLiteral("<key>Version</key>")));
 }
 
-TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
+TEST_F(PrintTest, PrintSwitchFailuresSayWhyOnTheTerminalWithoutADialog)
 {
     struct Case {
         const char *name;
@@ -70,11 +70,13 @@ TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
         user.printFolder = c.defaultPrinter ? folder.path() : QString();
         CAppHarness start(c.arguments);
         EXPECT_FALSE(start.started) << c.name;
-        EXPECT_NE(start.app->m_nExitCode, 0) << c.name;
+        EXPECT_EQ(start.app->m_nExitCode, 1) << c.name;
         EXPECT_TRUE(user.printed.isEmpty()) << c.name;
-        ASSERT_EQ(user.messages.size(), 1u) << c.name;
+        // No window is shown, so no box waits for the user.
+        EXPECT_TRUE(user.messages.empty()) << c.name << ": " << qPrintable(user.LastMessage());
+        ASSERT_EQ(user.terminalErrors.size(), 1) << c.name;
         if (!c.message.isEmpty()) {
-            EXPECT_EQ(user.messages[0].text, c.message) << c.name;
+            EXPECT_EQ(user.terminalErrors[0], c.message) << c.name;
         }
         EXPECT_TRUE(!start.Frame() || !start.Frame()->isVisible()) << c.name;
     }
