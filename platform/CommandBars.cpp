@@ -232,6 +232,38 @@ void CCommandBars::buildMenu(QMenu *menu, const Controls &controls, const Place 
     connectMenu(menu);
 }
 
+// Whether an item of menu is enabled, its own menus brought in line on
+// the way.
+static bool updateSubmenus(QMenu *menu)
+{
+    bool any = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (QMenu *inner = action->menu()) {
+            const bool enabled = updateSubmenus(inner);
+            if (action->isEnabled() != enabled)
+                action->setEnabled(enabled);
+            any = any || enabled;
+        } else {
+            any = any || action->isEnabled();
+        }
+    }
+    return any;
+}
+
+void CCommandBars::UpdatePopupStates()
+{
+    if (m_pMenuBar)
+        for (QAction *action : m_pMenuBar->actions())
+            if (QMenu *menu = action->menu())
+                updateSubmenus(menu);
+    for (const ToolBar &bar : m_toolBars)
+        if (bar.bar)
+            for (QMenu *menu : bar.bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+                updateSubmenus(menu);
+}
+
 void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)
 {
     CWinApp *app = AfxGetApp();

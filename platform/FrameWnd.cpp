@@ -217,6 +217,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
         if (ui.m_strText && action->text() != *ui.m_strText)
             action->setText(*ui.m_strText);
     }
+    if (m_pCommandBars)
+        m_pCommandBars->UpdatePopupStates();
     for (auto &[id, label] : m_panes) {
         CCmdUI ui = UpdateCommand(id);
         QString text = ui.m_bEnabled ? ui.m_strText.value_or(LoadResString(id)) : QString();

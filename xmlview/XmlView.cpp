@@ -233,7 +233,8 @@ void CXmlView::registerCommands()
     OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
     OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);
     OnCommand(ID_EDIT_GOTO_ERROR, [this] { goToError(); });
-    OnUpdateCommand(ID_EDIT_GOTO_ERROR, whenText);
+    // Only an error the check has found can be gone to.
+    OnUpdateCommand(ID_EDIT_GOTO_ERROR, [this](CCmdUI &ui) { ui.Enable(!m_bNoText && m_pLiveCheck->CanGoToError()); });
     OnUpdateCommand(ID_INDICATOR_CHECK, [this](CCmdUI &ui) {
         ui.Enable(!m_bNoText);
         ui.SetText(m_bNoText ? QString()
