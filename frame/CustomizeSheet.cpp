@@ -32,7 +32,8 @@ QString plainCaption(const QString &caption)
 {
     QString text = caption.section(QLatin1Char('\t'), 0, 0);
     text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    // "打开(&O)...": the access key in brackets goes with its brackets.
+    text.remove(QRegularExpression(QStringLiteral("\\(&[^)]\\)")));
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text;

@@ -14,7 +14,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
@@ -201,6 +203,21 @@ QAction *CFrameWnd::CommandAction(unsigned id)
     addAction(action);  // shortcuts work anywhere in the window
     m_actions[id] = action;
     return action;
+}
+
+void CFrameWnd::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        QMenuBar *bar = menuBar();
+        const QList<QAction *> titles = bar && bar->isVisible() ? bar->actions() : QList<QAction *>();
+        for (QAction *title : titles)
+            if (title->isVisible() && title->isEnabled() && !title->isSeparator()) {
+                bar->setActiveAction(title);
+                event->accept();
+                return;
+            }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI()

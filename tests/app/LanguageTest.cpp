@@ -34,7 +34,7 @@ QStringList MenuTitles(CMainFrame *frame)
     QStringList titles;
     if (auto *bar = frame ? frame->findChild<QMenuBar *>() : nullptr)
         for (QAction *action : bar->actions())
-            titles << action->text();
+            titles << PlainCaption(action->text());
     return titles;
 }
 

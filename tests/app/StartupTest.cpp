@@ -54,9 +54,11 @@ TEST(Startup, MenuBarComesFromTheResources)
     QStringList popups;
     for (QAction *action : run.Frame()->menuBar()->actions())
         popups << action->text();
-    EXPECT_EQ(popups, (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("查看"), QStringLiteral("帮助")}));
+    // Each with its access key, as the Chinese editions of the desktop write them.
+    EXPECT_EQ(popups, (QStringList{QStringLiteral("文件(&F)"), QStringLiteral("编辑(&E)"), QStringLiteral("查看(&V)"),
+                                   QStringLiteral("帮助(&H)")}));
     QAction *open = run.Frame()->CommandAction(ID_FILE_OPEN);
-    EXPECT_EQ(open->text(), QStringLiteral("打开...\tCtrl+O"));
+    EXPECT_EQ(open->text(), QStringLiteral("打开(&O)...\tCtrl+O"));
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(open->statusTip(), QStringLiteral("打开文件"));
     EXPECT_EQ(open->toolTip(), QStringLiteral("打开"));
