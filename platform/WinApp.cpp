@@ -127,6 +127,7 @@ void CWinApp::LoadStdProfileSettings(int maxMRU)
             m_pRecentFileList->ReadList(*m_pProfile);
     }
     m_nNumPreviewPages = GetProfileInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), 0);
+    m_printSetup.Load(m_pProfile.get());
 }
 
 void CWinApp::SaveStdProfileSettings()

@@ -108,6 +108,8 @@ constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
+// A printed page's footer: its number (%1) of the count (%2).
+constexpr unsigned IDS_PRINT_PAGE_NUMBER = 24050;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
