@@ -41,6 +41,7 @@ CWinApp::CWinApp()
 
 CWinApp::~CWinApp()
 {
+    WaitForShellCacheUpdates();
     m_pDocTemplate.reset();
     if (g_app == this)
         g_app = nullptr;
@@ -310,11 +311,13 @@ static CShellFileType shellFileType(const CSingleDocTemplate &t, const QString &
     return type;
 }
 
-bool CWinApp::RegisterShellFileTypes(bool)
+bool CWinApp::RegisterShellFileTypes(bool compat)
 {
     if (!m_pDocTemplate)
         return false;
-    return RegisterShellFileType(shellFileType(*m_pDocTemplate, m_pszAppName));
+    // The start goes on while the desktop rebuilds its caches; --register
+    // (compat) ends only once they are in place.
+    return RegisterShellFileType(shellFileType(*m_pDocTemplate, m_pszAppName), compat);
 }
 
 bool CWinApp::UnregisterShellFileTypes()

@@ -86,7 +86,6 @@ int CStructureView::OnCreate(CCreateContext *context)
     layout->setSpacing(2);
     m_pFilter = new QLineEdit(m_pPage);
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
-    m_pFilter->setClearButtonEnabled(true);
     layout->addWidget(m_pFilter);
     m_pStack = new QStackedWidget(m_pPage);
     layout->addWidget(m_pStack, 1);
@@ -126,7 +125,13 @@ int CStructureView::OnCreate(CCreateContext *context)
     connect(m_pError, &QLabel::linkActivated, this, [this] { goToError(); });
     m_pStack->addWidget(m_pError);
 
-    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) { applyFilter(text); });
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button shows only beside a text, and finding its icon
+        // in the icon theme takes thousands of file lookups: not at start-up.
+        if (!text.isEmpty() && !m_pFilter->isClearButtonEnabled())
+            m_pFilter->setClearButtonEnabled(true);
+        applyFilter(text);
+    });
     connect(m_pTree, &QTreeView::expanded, this, [this](const QModelIndex &at) {
         m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
