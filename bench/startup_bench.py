@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up of the program beside a bare Qt window of the same size, in one
 run: the time from exec to the first drawing in the window, as the X server
-sees it (first_paint), on a private Xvfb without a window manager.
+sees it (first_paint), on a private Xvfb without a window manager (the
+script runs itself under xvfb-run).
 
   startup_bench.py [--bin BIN] [--repeat R] [--file FILE]
 
@@ -13,8 +14,9 @@ so that a busy moment of the machine falls on all of them alike:
     start costs),
   - the program with an empty profile (the first start: registration with
     the desktop, its caches rebuilt),
-  - the bare window (a menu bar and a plain text editor holding the same
-    text, the window the program opens at its size).
+  - the bare window (the program's menu titles and Qt's plain text editor
+    holding the same text, at the size the program opens its window), and
+    the same with the bare editing component the program is built on.
 
 Prints each median and the program's ratio to the bare window.
 """
@@ -39,8 +41,8 @@ def first_paint(bin_dir, program, home, display):
                          timeout=60)
     if out.returncode != 0:
         sys.exit("first_paint %s failed: %s" % (program[0], out.stderr.strip()))
-    ms, size = out.stdout.split()
-    return float(ms), size
+    ms, size, cpu = out.stdout.split()
+    return (float(ms), float(cpu)), size
 
 
 def fresh_home(root, name):
@@ -57,34 +59,41 @@ def main():
     parser.add_argument("--file", type=Path, default=HERE.parent / "samples" / "Settings.plist")
     args = parser.parse_args()
 
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    display = ":" + xvfb.stdout.readline().strip()
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            root = Path(tmp)
-            program = [str(args.bin / "quorvel"), str(args.file)]
-            warm = fresh_home(root, "warm")
-            # One start first: it leaves the profile the warm starts find,
-            # and the window's size, which the bare window takes.
-            _, size = first_paint(args.bin, program, warm, display)
-            bare = [str(args.bin / "bare_window"), str(args.file), size]
-            times = {"warm": [], "first": [], "bare": []}
-            for _ in range(args.repeat):
-                times["warm"].append(first_paint(args.bin, program, warm, display)[0])
-                times["first"].append(first_paint(args.bin, program, fresh_home(root, "first"), display)[0])
-                times["bare"].append(first_paint(args.bin, bare, fresh_home(root, "bare"), display)[0])
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+    # A private X server without a window manager, as the tests have.
+    if os.environ.get("QUORVEL_STARTUP_BENCH_X") != "1":
+        os.environ["QUORVEL_STARTUP_BENCH_X"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+                               str(Path(__file__).resolve())] + sys.argv[1:])
+    display = os.environ["DISPLAY"]
+    with tempfile.TemporaryDirectory() as tmp:
+        root = Path(tmp)
+        program = [str(args.bin / "quorvel"), str(args.file)]
+        warm = fresh_home(root, "warm")
+        # One start first: it leaves the profile the warm starts find, and
+        # the window's size, which the bare window takes.
+        _, size = first_paint(args.bin, program, warm, display)
+        bare = [str(args.bin / "bare_window"), str(args.file), size]
+        component = [str(args.bin / "bare_window"), "--component", str(args.file), size]
+        times = {"warm": [], "first": [], "bare": [], "component": []}
+        for _ in range(args.repeat):
+            times["warm"].append(first_paint(args.bin, program, warm, display)[0])
+            times["first"].append(first_paint(args.bin, program, fresh_home(root, "first"), display)[0])
+            times["bare"].append(first_paint(args.bin, bare, fresh_home(root, "bare"), display)[0])
+            times["component"].append(first_paint(args.bin, component, fresh_home(root, "bare"), display)[0])
 
-    median = {name: statistics.median(values) for name, values in times.items()}
-    print("start-up, exec to first drawing, median of %d, window %s:" % (args.repeat, size))
-    print("  %-40s %7.1f ms" % ("bare Qt window (menu bar, text editor)", median["bare"]))
+    wall = {name: statistics.median(v[0] for v in values) for name, values in times.items()}
+    cpu = {name: statistics.median(v[1] for v in values) for name, values in times.items()}
+    print("start-up, exec to first drawing, median of %d, window %s" % (args.repeat, size))
+    print("(wall time, and the processor time the program had used by then):")
+    for name, label in (("bare", "bare Qt window, Qt's text editor"), ("component", "bare Qt window, editing component")):
+        print("  %-40s %7.1f ms %7.1f ms cpu" % (label, wall[name], cpu[name]))
     for name, label in (("warm", "Quorvel, later start"), ("first", "Quorvel, first start (empty profile)")):
-        ratio = median[name] / median["bare"]
-        print("  %-40s %7.1f ms  %.2fx  %s" % (label, median[name], ratio,
-                                             "met" if ratio <= GOAL else "goal %.1fx not met" % GOAL))
+        print("  %-40s %7.1f ms %7.1f ms cpu" % (label, wall[name], cpu[name]))
+        for peer in ("bare", "component"):
+            ratio = wall[name] / wall[peer]
+            print("      to the %-30s %.2fx wall %.2fx cpu  %s" % (
+                "window with " + ("Qt's text editor" if peer == "bare" else "the component"), ratio,
+                cpu[name] / cpu[peer], "met" if ratio <= GOAL else "goal %.1fx not met" % GOAL))
 
 
 if __name__ == "__main__":

@@ -6,10 +6,13 @@
  *
  *   first_paint PROGRAM [ARGUMENTS...]
  *
- * Prints "<milliseconds> <width>x<height>" and ends the program. Needs a
+ * Prints "<milliseconds> <width>x<height> <cpu milliseconds>" and ends the
+ * program: the wall time, which a busy machine stretches, and the processor
+ * time the program's threads had used by then, which it does not. Needs a
  * display (DISPLAY) with the DAMAGE extension, such as Xvfb's, and no window
  * manager (the program's windows are then children of the root window). */
 #define _POSIX_C_SOURCE 200809L
+#include <dirent.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -28,6 +31,33 @@ static double now_ms(void)
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
+/* The run time of every thread of the process so far, from the
+ * scheduler's own count (nanoseconds). */
+static double cpu_ms(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR *tasks = opendir(path);
+    if (!tasks)
+        return -1;
+    double total = 0;
+    struct dirent *task;
+    while ((task = readdir(tasks)) != NULL) {
+        if (task->d_name[0] == '.')
+            continue;
+        char stat[384];
+        snprintf(stat, sizeof stat, "/proc/%d/task/%s/schedstat", (int)pid, task->d_name);
+        FILE *f = fopen(stat, "r");
+        unsigned long long ns = 0;
+        if (f && fscanf(f, "%llu", &ns) == 1)
+            total += (double)ns / 1e6;
+        if (f)
+            fclose(f);
+    }
+    closedir(tasks);
+    return total;
 }
 
 int main(int argc, char **argv)
@@ -82,7 +112,8 @@ int main(int argc, char **argv)
         } else if (event.type == damageEvent + XDamageNotify) {
             const XDamageNotifyEvent *damage = (const XDamageNotifyEvent *)&event;
             if (damage->geometry.width >= 100 && damage->geometry.height >= 100) {
-                printf("%.1f %dx%d\n", now_ms() - start, damage->geometry.width, damage->geometry.height);
+                const double wall = now_ms() - start;
+                printf("%.1f %dx%d %.1f\n", wall, damage->geometry.width, damage->geometry.height, cpu_ms(child));
                 status = 0;
                 break;
             }
