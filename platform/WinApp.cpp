@@ -74,10 +74,13 @@ int CWinApp::Run()
         m_pInstanceChannel.reset();
         if (m_pDocTemplate)
             m_pDocTemplate->CloseAllDocuments();
+        // While Qt is still there to wait with.
+        WaitForShellCacheUpdates();
         return m_nExitCode;
     }
     int status = QApplication::exec();
     ExitInstance();
+    WaitForShellCacheUpdates();
     return status;
 }
 
