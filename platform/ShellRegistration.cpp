@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -56,15 +58,31 @@ bool writeIfChanged(const QString &path, const QByteArray &content, bool *change
     return true;
 }
 
-void runQuietly(const QString &program, const QStringList &args)
+constexpr int kCacheUpdateMs = 10000;
+
+// The rebuilds still running, in the order they were started.
+std::vector<std::unique_ptr<QProcess>> &cacheUpdates()
+{
+    static std::vector<std::unique_ptr<QProcess>> running;
+    return running;
+}
+
+// Runs a cache's program on its own; wait makes it the caller's business.
+void runQuietly(const QString &program, const QStringList &args, bool wait = true)
 {
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty())
         return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(found, args);
-    process.waitForFinished(10000);
+    // One rebuild of a cache at a time, and none after an older one.
+    WaitForShellCacheUpdates();
+    auto process = std::make_unique<QProcess>();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(found, args);
+    if (wait)
+        process->waitForFinished(kCacheUpdateMs);
+    else
+        cacheUpdates().push_back(std::move(process));
 }
 
 // mimeapps.list: "[Default Applications]" then "type=entry.desktop;".
@@ -195,6 +213,14 @@ void refreshDesktopDatabase()
 
 } // namespace
 
+void WaitForShellCacheUpdates()
+{
+    for (const std::unique_ptr<QProcess> &process : cacheUpdates())
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(kCacheUpdateMs);
+    cacheUpdates().clear();
+}
+
 QString ShellMimePackagePath(const CShellFileType &type)
 {
     return dataHome() + QStringLiteral("/mime/packages/") + mimeFileStem(type) + QStringLiteral(".xml");
@@ -224,7 +250,7 @@ bool ShellFileTypeInstalledSystemWide(const CShellFileType &type)
     return false;
 }
 
-bool RegisterShellFileType(const CShellFileType &type)
+bool RegisterShellFileType(const CShellFileType &type, bool waitForCaches)
 {
     // A package put both where every user's desktop reads them; a copy in
     // the user's folders would only shadow the packaged entry and outlive it.
@@ -263,14 +289,17 @@ bool RegisterShellFileType(const CShellFileType &type)
     ok = bindDefault(type.mimeType, type.desktopId, false) && ok;
     // The desktop's caches are rebuilt only after a change.
     if (mimeChanged)
-        runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")});
+        runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")}, waitForCaches);
     if (desktopChanged)
-        runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")});
+        runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")},
+                   waitForCaches);
     return ok;
 }
 
 bool UnregisterShellFileType(const CShellFileType &type)
 {
+    // A rebuild still running would put back what is removed here.
+    WaitForShellCacheUpdates();
     bool ok = true;
     for (const QString &path : {ShellMimePackagePath(type), ShellDesktopEntryPath(type)})
         if (QFileInfo::exists(path) && !QFile::remove(path))

@@ -1,13 +1,17 @@
 #include "UserPrompt.h"
 
+#include "Folders.h"
 #include "FrameworkIds.h"
 #include "ResourceManager.h"
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -21,6 +25,7 @@
 namespace {
 CUserPrompt g_defaultPrompt;
 CUserPrompt *g_prompt = nullptr;
+bool g_toTerminal = false;
 }
 
 int CUserPrompt::MessageBox(const QString &text, const QString &caption, unsigned type)
@@ -152,6 +157,29 @@ void CUserPrompt::PrintPreview(QPrinter &printer, const std::function<void(QPrin
         pagesShown = preview->viewMode() == QPrintPreviewWidget::SinglePageView ? 1 : 2;
 }
 
+void CUserPrompt::WriteToTerminal(const QString &text, bool error)
+{
+    QString line = text;
+    if (error)
+        line.prepend(QFileInfo(ModuleFileName()).fileName() + QStringLiteral(": "));
+    if (!line.endsWith(QLatin1Char('\n')))
+        line += QLatin1Char('\n');
+    const QByteArray bytes = line.toLocal8Bit();
+    std::FILE *stream = error ? stderr : stdout;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+CTerminalMessages::CTerminalMessages() : m_bBefore(g_toTerminal)
+{
+    g_toTerminal = true;
+}
+
+CTerminalMessages::~CTerminalMessages()
+{
+    g_toTerminal = m_bBefore;
+}
+
 CUserPrompt &UserPrompt()
 {
     return g_prompt ? *g_prompt : g_defaultPrompt;
@@ -164,6 +192,15 @@ void SetUserPrompt(CUserPrompt *prompt)
 
 int AfxMessageBox(const QString &text, unsigned type)
 {
+    if (g_toTerminal) {
+        UserPrompt().WriteToTerminal(text, true);
+        // What a user who closes the box without choosing would get.
+        switch (type & 0xF) {
+        case MB_YESNOCANCEL: return IDCANCEL;
+        case MB_YESNO: return IDNO;
+        default: return IDOK;
+        }
+    }
     QString caption = LoadResString(AFX_IDS_APP_TITLE);
     return UserPrompt().MessageBox(text, caption, type);
 }

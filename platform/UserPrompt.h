@@ -43,6 +43,24 @@ public:
     // The print preview: paint draws every page onto the printer it gets.
     // pagesShown is the preview's page count (1 or 2), read and written back.
     virtual void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown);
+    // What the user reads in the terminal: the usage and the version on
+    // stdout, and on stderr (error), after the program's name, what a run
+    // without a window has to tell.
+    virtual void WriteToTerminal(const QString &text, bool error);
+};
+
+// While one lives, message boxes go to the terminal as errors and take
+// their default answer: the run shows no window, so a box would wait for a
+// user who may never see it.
+class CTerminalMessages {
+public:
+    CTerminalMessages();
+    ~CTerminalMessages();
+    CTerminalMessages(const CTerminalMessages &) = delete;
+    CTerminalMessages &operator=(const CTerminalMessages &) = delete;
+
+private:
+    bool m_bBefore;
 };
 
 // The prompt in use; the default one shows real dialogs.

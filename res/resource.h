@@ -17,6 +17,9 @@ constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// "--language" with a code the program has no language for, or none.
+constexpr unsigned IDS_UNKNOWN_LANGUAGE = 21011;
+constexpr unsigned IDS_LANGUAGE_NEEDS_CODE = 21012;
 // Titles of the bars and of the editor's tab page.
 constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
 constexpr unsigned IDS_TOOLBAR_TITLE = 21021;
@@ -118,6 +121,8 @@ constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
 constexpr unsigned IDS_FOLDING = 24063;
 // An XML file the runtime refuses can be opened as text, to repair it.
 constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
+// A printed page's footer: its number (%1) of the count (%2).
+constexpr unsigned IDS_PRINT_PAGE_NUMBER = 24070;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;

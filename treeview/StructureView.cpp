@@ -87,7 +87,6 @@ int CStructureView::OnCreate(CCreateContext *context)
     layout->setSpacing(2);
     m_pFilter = new QLineEdit(m_pPage);
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
-    m_pFilter->setClearButtonEnabled(true);
     layout->addWidget(m_pFilter);
     m_pStack = new QStackedWidget(m_pPage);
     layout->addWidget(m_pStack, 1);
@@ -137,7 +136,13 @@ int CStructureView::OnCreate(CCreateContext *context)
             openInSight();
         }, Qt::QueuedConnection);
     });
-    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) { applyFilter(text); });
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button shows only beside a text, and finding its icon
+        // in the icon theme takes thousands of file lookups: not at start-up.
+        if (!text.isEmpty() && !m_pFilter->isClearButtonEnabled())
+            m_pFilter->setClearButtonEnabled(true);
+        applyFilter(text);
+    });
     // The rows expanded in the whole tree; the filter's are its own.
     connect(m_pTree, &QTreeView::expanded, this, [this](const QModelIndex &at) {
         if (!filtering())

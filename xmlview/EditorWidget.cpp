@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include <memory>
@@ -58,6 +59,18 @@ bool CEditorWidget::event(QEvent *event)
         outOfMemory();
         return true;
     }
+}
+
+void CEditorWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // Ctrl+Alt is how some keyboards type their third characters.
+    const bool altChord = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+    if (altChord && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QsciScintillaBase::keyPressEvent(event);
 }
 
 bool CEditorWidget::viewportEvent(QEvent *event)

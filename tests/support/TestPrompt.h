@@ -33,6 +33,8 @@ public:
     // otherwise.
     bool PageSetupDialog(QPrinter &printer) override;
     void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown) override;
+    // Keeps what would have gone to stdout and stderr.
+    void WriteToTerminal(const QString &text, bool error) override { (error ? terminalErrors : terminalOutput) << text; }
 
     struct Shown {
         QString text;
@@ -40,6 +42,8 @@ public:
         unsigned type;
     };
     std::vector<Shown> messages;
+    QStringList terminalOutput;
+    QStringList terminalErrors;
     QStringList dialogTitles;
     QStringList dialogFilters;
     int beeps = 0;

@@ -562,7 +562,7 @@ TEST_F(TreeEditTest, EnterEditsTheRowAndTheMenusCarryTheTreesCommands)
     QStringList shown;
     QAction *showInXml = nullptr;
     for (QAction *action : menu->actions()) {
-        shown << action->text();
+        shown << PlainCaption(action->text());
         if (action == run->Frame()->CommandAction(ID_TREE_SHOW_IN_XML))
             showInXml = action;
     }
