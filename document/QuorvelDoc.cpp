@@ -9,11 +9,13 @@
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "QuorvelView.h"
+#include "RegularFile.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
 #include "XmlFileReading.h"
 #include "resource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -197,6 +199,12 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     FreeXml();
     if (!CheckRuntime())
         return false;
+    // A FIFO or a terminal holds no list, and opening one would hold the
+    // window's thread until someone wrote to it.
+    if (RegularFile::KindOf(path) == RegularFile::Kind::Other) {
+        tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
     if (std::unique_ptr<QFile> file = OpenXmlFile(path))
@@ -263,8 +271,8 @@ bool LooksLikeXml(const QByteArray &head)
 
 std::unique_ptr<QFile> CQuorvelDoc::OpenXmlFile(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!RegularFile::OpenForReading(*file, path))
         return nullptr;
     const qint64 size = file->size();
     // The runtime tells the user what is wrong with an empty or a binary

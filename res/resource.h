@@ -105,6 +105,15 @@ constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
+// A file that is no file, comments an old-style save drops, and a write
+// over a file that was cut short.
+constexpr unsigned IDS_NOT_A_FILE = 27000;
+constexpr unsigned IDS_OPENSTEP_DROPS_COMMENTS = 27001;
+constexpr unsigned IDS_INTERRUPTED_SAVE = 27010;
+constexpr unsigned IDS_RECOVERY_SHOW = 27011;
+constexpr unsigned IDS_RECOVERY_RESTORE = 27012;
+constexpr unsigned IDS_RECOVERY_KEEP = 27013;
+constexpr unsigned IDS_RECOVERY_NOT_RESTORED = 27014;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
