@@ -169,7 +169,14 @@ KS_API void KsReadStreamClose(KsReadStreamRef stream);
 /* A write stream never destroys the file it replaces. Open prepares a
  * temporary file in the target's folder; a successful write fills it, and
  * Close then replaces the target atomically. A new file gets mode 0666 less
- * the umask; an existing file keeps its mode (and, where allowed, its owner);
+ * the umask; an existing file keeps its mode (and, where allowed, its owner)
+ * and its extended attributes: the access control list
+ * (system.posix_acl_access) and every user.*, trusted.* and security.*
+ * attribute, but for the SELinux label (security.selinux), which the system
+ * gives the new file. Where an attribute cannot be put on the new file, the
+ * target is written over instead (as for other hard links, below), keeping
+ * all it has; a target that cannot be read for the recovery copy is then
+ * left as it was and the write fails;
  * a symbolic link stays a link and the file it points to is replaced. Open
  * fails, touching nothing, when the stream can write nowhere (also for a
  * target that exists and is not writable). After a failed write, closing or
@@ -187,8 +194,8 @@ KS_API void KsReadStreamClose(KsReadStreamRef stream);
  *
  * The target itself is written over only when replacing it is impossible
  * (the folder takes no new file but the file is writable) or would break
- * its other hard links (a link count above one; the new text is then first
- * complete in the temporary file). Before that, the old bytes are copied to
+ * its other hard links (a link count above one) or lose its attributes (the
+ * new text is then first complete in the temporary file). Before that, the old bytes are copied to
  * a recovery file in the user's cache folder, kestrune/recovery under
  * $XDG_CACHE_HOME or ~/.cache, that appears only once complete; without
  * that copy nothing is written. The new text then goes in one pass, and the
