@@ -307,7 +307,8 @@ bool AtomicFileWriter::fail(std::string &error, std::string message)
     return false;
 }
 
-bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error)
+bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_t newSize, uint64_t newHash,
+                                 std::string &error)
 {
     // Reserve the space first where the file system can, so that a full
     // disk is found before the old contents are overwritten.
@@ -315,7 +316,7 @@ bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_
         return fail(error, ioError("write", errno));
     RecoveryCopy copy;
     std::string why;
-    if (!copy.make(fd_, baseName(target_), why))
+    if (!copy.make(fd_, target_, newSize, newHash, why))
         return fail(error, why);
     if (write(fd_) && ftruncate(fd_, off_t(newSize)) == 0 && fdatasync(fd_) == 0) {
         copy.remove();
@@ -333,7 +334,10 @@ bool AtomicFileWriter::complete(std::string &error)
 {
     const int temp = pending_.fd();
     const auto writeOver = [&] {
-        return overwrite([&](int fd) { return copyRange(temp, 0, fd, 0, offset_); }, offset_, error);
+        ContentHash text;
+        if (!text.addFile(temp, 0, offset_))
+            return fail(error, ioError("read", errno));
+        return overwrite([&](int fd) { return copyRange(temp, 0, fd, 0, offset_); }, offset_, text.value(), error);
     };
     if (writeOver_)
         return writeOver();
@@ -378,7 +382,13 @@ bool AtomicFileWriter::write(const char *bytes, size_t n, std::string &error)
         break;
     case Mode::InPlace: {
         const off_t at = off_t(offset_);
-        ok = overwrite([&](int fd) { return writeAll(fd, bytes, n, at); }, offset_ + n, error);
+        // What the file holds once this write is done: what earlier writes
+        // put before it, then these bytes.
+        ContentHash text;
+        if (at > 0 && !text.addFile(fd_, 0, offset_))
+            return fail(error, ioError("read", errno));
+        text.add(bytes, n);
+        ok = overwrite([&](int fd) { return writeAll(fd, bytes, n, at); }, offset_ + n, text.value(), error);
         if (ok)
             offset_ += n;
         break;

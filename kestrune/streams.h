@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,9 +82,9 @@ private:
     // the target, or copy it into a hard-linked target.
     bool complete(std::string &error);
     // Writes over the target, first keeping its old bytes in a recovery
-    // copy; write puts the new bytes in and newSize is the length the
-    // target has after it.
-    bool overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error);
+    // copy; write puts the new bytes in, and newSize and newHash are the
+    // length and hash (ContentHash) of what the target holds after it.
+    bool overwrite(const std::function<bool(int fd)> &write, size_t newSize, uint64_t newHash, std::string &error);
     bool fail(std::string &error, std::string message);
     void discard();
 
