@@ -205,6 +205,8 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    if (!OfferRecoveryCopy(path))
+        return false;
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
     if (std::unique_ptr<QFile> file = OpenXmlFile(path))

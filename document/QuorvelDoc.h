@@ -71,6 +71,9 @@ private:
     // Opening proper; OnOpenDocument runs it so that running out of memory
     // fails the open with a message instead of ending the program.
     bool OpenFile(const QString &path);
+    // A write over the file that was cut short left a recovery copy: the
+    // user restores it, keeps the file as it is, or opens nothing (false).
+    bool OfferRecoveryCopy(const QString &path);
     // The file, open, when it is a regular file that looks like XML and
     // fits the runtime; null otherwise, and the runtime reads it.
     static std::unique_ptr<QFile> OpenXmlFile(const QString &path);

@@ -110,7 +110,6 @@ constexpr unsigned IDS_FORMATTING = 24042;
 constexpr unsigned IDS_NOT_A_FILE = 27000;
 constexpr unsigned IDS_OPENSTEP_DROPS_COMMENTS = 27001;
 constexpr unsigned IDS_INTERRUPTED_SAVE = 27010;
-constexpr unsigned IDS_RECOVERY_SHOW = 27011;
 constexpr unsigned IDS_RECOVERY_RESTORE = 27012;
 constexpr unsigned IDS_RECOVERY_KEEP = 27013;
 constexpr unsigned IDS_RECOVERY_NOT_RESTORED = 27014;
