@@ -48,3 +48,7 @@ QByteArray EmptyListText();
 // Whether the text holds an XML comment, which neither the binary form nor
 // the runtime's own layout keeps.
 bool HasComments(std::string_view text);
+
+// Whether an old-style text holds a comment, // or /* */, which the runtime
+// skips as it reads and so no save can keep.
+bool HasOldStyleComments(std::string_view text);

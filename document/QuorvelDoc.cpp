@@ -127,6 +127,7 @@ void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 
 void CQuorvelDoc::FreeXml()
 {
+    m_bSaveDropsFileComments = false;
     m_pLoadedText.reset();
     m_bTextShown = false;
     std::free(m_pszXml);
@@ -235,6 +236,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
+    const bool fileComments = m_nFormat == KS_FORMAT_OPENSTEP && FileHasOldStyleComments(path);
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
     // The list is not needed once its text exists; gone before the copy
     // below, the two never take memory at the same time.
@@ -255,8 +257,18 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         std::memcpy(m_pszXml, bytes, size_t(count));
         m_pszXml[count] = '\0';
     }
+    m_bSaveDropsFileComments = fileComments;
     SetModifiedFlag(false);
     return true;
+}
+
+bool CQuorvelDoc::FileHasOldStyleComments(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path))
+        return false;
+    const QByteArray text = file.readAll();
+    return HasOldStyleComments(std::string_view(text.constData(), size_t(text.size())));
 }
 
 namespace {
@@ -407,8 +419,15 @@ QString CQuorvelDoc::SaveFilters(QString &selected) const
     return filters.join(QStringLiteral(";;"));
 }
 
-bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
+bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text)
 {
+    if (m_bSaveDropsFileComments) {
+        if (AfxMessageBox(LoadResString(IDS_OPENSTEP_DROPS_COMMENTS), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        // Said once: the comments are gone from the text shown, whatever
+        // is saved next.
+        m_bSaveDropsFileComments = false;
+    }
     // Asked once: from then on the document is in the form chosen. Only the
     // XML form keeps the text as typed.
     if (format == KS_FORMAT_XML || format == m_nFormat || !HasComments(text))
