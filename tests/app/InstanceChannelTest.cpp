@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -362,4 +363,27 @@ TEST_F(InstanceChannelTest, ASocketOrAListenerOfAnotherUserGetsNoPathAndIsLeftAl
         ::unlink(QFile::encodeName(name).constData());
         QFile::remove(name + QStringLiteral(".lock"));
     }
+}
+
+TEST_F(InstanceChannelTest, AListenerWhoseSocketGoesListensAgain)
+{
+    CInstanceChannel first(name);
+    QList<CInstanceRequest> received;
+    first.onRequest = [&](const CInstanceRequest &r) { received << r; };
+    ASSERT_EQ(first.ClaimOrHandOver({}), CInstanceChannel::Claim::Listening);
+    // What the server does itself when it cannot take a connection, or
+    // what a clean-up of the folder does.
+    ASSERT_TRUE(QFile::remove(name));
+    QElapsedTimer clock;
+    clock.start();
+    while (!InstanceFolder::IsOwnSocket(name) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(InstanceFolder::IsOwnSocket(name));
+    EXPECT_TRUE(WhileServing([&] { return CInstanceChannel(name).HandOver({}, 5000); }));
+    EXPECT_EQ(received.size(), 1);
+    // The lock is held all along: a later start that finds the program
+    // busy never takes its socket.
+    QLockFile lock(name + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    EXPECT_FALSE(lock.tryLock(0));
 }
