@@ -1,4 +1,5 @@
 #include "ShellRegistration.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,9 +48,13 @@ QString execQuote(const QString &path)
 // Writes the file only when its content differs; false on a write error.
 bool writeIfChanged(const QString &path, const QByteArray &content, bool *changed)
 {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+    QFile existing;
+    if (RegularFile::OpenForReading(existing, path) && existing.readAll() == content)
         return true;
+    // A FIFO or device where the file should be is the user's doing, and
+    // is left to them.
+    if (!RegularFile::MayReplace(path))
+        return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
@@ -91,8 +96,8 @@ bool bindDefault(const QString &mimeType, const QString &desktopId, bool remove)
 {
     const QString path = ShellMimeAppsPath();
     QStringList lines;
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile in;
+    if (RegularFile::OpenForReading(in, path))
         lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
     in.close();
     while (!lines.isEmpty() && lines.last().isEmpty())
@@ -151,8 +156,8 @@ QStringList otherTypesClaiming(const QString &glob, const QString &ownType)
 {
     QStringList types;
     for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-        QFile globs(dir + QStringLiteral("/mime/globs2"));
-        if (!globs.open(QIODevice::ReadOnly | QIODevice::Text))
+        QFile globs;
+        if (!RegularFile::OpenForReading(globs, dir + QStringLiteral("/mime/globs2")))
             continue;
         // Lines of "weight:type:glob[:flags]"; a glob without the
         // case-sensitive flag matches in any case.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -55,6 +56,25 @@ int CUserPrompt::MessageBox(const QString &text, const QString &caption, unsigne
     case QMessageBox::Cancel: return IDCANCEL;
     default: return IDOK;
     }
+}
+
+int CUserPrompt::AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                           const QString &detail)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    QList<QAbstractButton *> added;
+    for (const QString &label : buttons)
+        added << box.addButton(label, QMessageBox::AcceptRole);
+    QAbstractButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.setDefaultButton(qobject_cast<QPushButton *>(cancel));
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 void CUserPrompt::Beep(unsigned)

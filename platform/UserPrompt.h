@@ -5,6 +5,7 @@
 // been shown, and answer it, without a modal window blocking the run.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,11 @@ public:
     virtual ~CUserPrompt() = default;
     // type: MB_* buttons and icon; returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const QString &text, const QString &caption, unsigned type);
+    // A question with buttons of its own, a Cancel button after them, and
+    // detail the user may unfold (none when empty); returns the index of
+    // the button chosen, -1 for Cancel or a closed box.
+    virtual int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                          const QString &detail);
     virtual void Beep(unsigned type);
     // Return an empty string when the user cancels. The save dialog gives
     // a name typed without an extension the chosen filter's extension

@@ -14,6 +14,9 @@ public:
     ~CTestPrompt() override { SetUserPrompt(nullptr); }
 
     int MessageBox(const QString &text, const QString &caption, unsigned type) override;
+    // Recorded in choicesShown; answered from choiceAnswers, Cancel when empty.
+    int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                  const QString &detail) override;
     void Beep(unsigned type) override { ++beeps; (void)type; }
     QString GetOpenFileName(const QString &title, const QString &filter) override;
     // Records the filter offered first in offeredFilters; chooses the front of
@@ -44,6 +47,13 @@ public:
     std::vector<Shown> messages;
     QStringList terminalOutput;
     QStringList terminalErrors;
+    struct Choice {
+        QString text;
+        QStringList buttons;
+        QString detail;
+    };
+    std::vector<Choice> choicesShown;
+    std::deque<int> choiceAnswers;
     QStringList dialogTitles;
     QStringList dialogFilters;
     int beeps = 0;
