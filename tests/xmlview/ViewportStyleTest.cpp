@@ -278,8 +278,9 @@ constexpr long kViewLine = 3800;
 
 } // namespace
 
-// Every text is styled all the way down first, then the lines at 3800
-// shown; the edit is made above them, from the top of the text. After it,
+// Every text to edit is styled all the way down first, then the lines at
+// 3800 shown; the edit is made above them, from the top of the text. A
+// text as loaded is shown at 3800 straight away. After it,
 // after a page down, after Ctrl+End and back, and after its undo, the lines
 // shown are what a full styling gives.
 TEST_F(ShownStyles, EditsFarAboveAViewStyledAllTheWayDown)
@@ -344,7 +345,9 @@ TEST_F(ShownStyles, EditsFarAboveAViewStyledAllTheWayDown)
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
         LoadBoth(c.text);
-        m_wnd.StyleLines(0, Raw(Sci::SCI_GETLINECOUNT) - 1);
+        // A text as loaded is shown there at once, nothing above styled.
+        if (c.edit)
+            m_wnd.StyleLines(0, Raw(Sci::SCI_GETLINECOUNT) - 1);
         Show(kViewLine);
         ExpectShownAsFullyStyled("as loaded");
         if (!c.edit)
