@@ -378,3 +378,45 @@ TEST_F(ShownStyles, EditsFarAboveAViewStyledAllTheWayDown)
         ExpectShownAsFullyStyled("Ctrl+End after the undo");
     }
 }
+
+// Lines added or removed just above styled lines, by Replace All, which
+// leaves the view where it is. A comment leaves the lexer's state changed
+// on the lines after it up to the next element, so the line after a
+// removal can need another state than it was styled from, though the
+// changed line ends as the component's copy of its old state says.
+TEST_F(ShownStyles, LinesAddedOrRemovedAboveStyledLines)
+{
+    const std::string text = WithNearTop("<!-- c -->\n<key>a</key>\ntext\nmore text\n<key>b</key>\n");
+    const struct {
+        const char *name;
+        const char *find;
+        const char *replacement;
+    } kEdits[] = {
+        {"the element after the comment removed with its line", "\n<key>a</key>", ""},
+        {"the element and a line of text removed", "\n<key>a</key>\ntext", ""},
+        {"the comment's line removed", "\n<!-- c -->", ""},
+        {"an element over two lines put in after the comment", "c -->", "c -->\n<key>x</key>\n<string>y</string>"},
+        {"a comment over two lines put in after the element", "<key>a</key>", "<key>a</key>\n<!-- d\n-->"},
+        {"lines put in the comment", "c -->", "c\nd\n-->"},
+    };
+    for (const bool far : {false, true}) {
+        for (const auto &edit : kEdits) {
+            // A few lines below the first changed line, or far below.
+            const long view = far ? kViewLine : long(std::count(text.begin(), text.begin() + long(text.find(edit.find)), '\n')) + 3;
+            SCOPED_TRACE(std::string(edit.name) + ", line " + std::to_string(view) + " shown");
+            LoadBoth(text);
+            m_wnd.StyleLines(0, Raw(Sci::SCI_GETLINECOUNT) - 1);
+            Show(view);
+            EXPECT_EQ(m_wnd.ReplaceAllMatches(edit.find, edit.replacement, false), 1);
+            Settle();
+            RestyleReference();
+            ExpectShownAsFullyStyled("after the edit");
+            m_wnd.Undo();
+            Settle();
+            ASSERT_EQ(Text(), text);
+            RestyleReference();
+            Show(view);
+            ExpectShownAsFullyStyled("undone");
+        }
+    }
+}
