@@ -512,7 +512,16 @@ void CViewportStyler::lex(long from, long to)
     const long lines = lineCount();
     captureEnds(std::max(0L, from - 1), std::min(to, lines - 2));
     const long endPosition = to + 1 >= lines ? send(Sci::SCI_GETLENGTH) : lineStart(to + 1);
+    // The component repaints everything shown after each styling call, and
+    // after any styling above what is shown; the callers repaint only when
+    // what they styled is shown.
+    QWidget *viewport = m_pEditor->viewport();
+    const bool quiet = !viewport->testAttribute(Qt::WA_UpdatesDisabled);
+    if (quiet)
+        viewport->setAttribute(Qt::WA_UpdatesDisabled, true);
     send(Sci::SCI_COLOURISE, static_cast<unsigned long>(lineStart(from)), endPosition);
+    if (quiet)
+        viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
     noteStyled(from, send(Sci::SCI_GETENDSTYLED));
     m_captured.clear();
 }
@@ -555,13 +564,17 @@ void CViewportStyler::catchUpSlice()
     checkEndStyled();
     QElapsedTimer clock;
     clock.start();
+    const long top = send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
     const long bottom = lastShownLine();
     bool done = false;
     while (!done && clock.nsecsElapsed() < kSliceNanoseconds)
         done = extendExact(bottom, kSliceLines) || exactEnd() > bottom;
     setEndStyled(send(Sci::SCI_GETLENGTH));
-    // Lines restyled on the way are repainted as they change; the others
-    // were right, and now count as such.
+    // Styling stopped above the lines shown: nothing shown changed. Past
+    // their top, the ones styled again are painted anew; the others were
+    // right, and now count as such.
+    if (exactEnd() > top)
+        m_pEditor->viewport()->update();
     if (!done)
         m_catchUp.start();
 }
@@ -623,6 +636,7 @@ void CViewportStyler::StyleLines(long, long last)
     checkEndStyled();
     extendExact(std::clamp(last, 0L, lineCount() - 1), -1);
     setEndStyled(send(Sci::SCI_GETLENGTH));
+    m_pEditor->viewport()->update();
 }
 
 void CViewportStyler::styleFromAbove(long first, long last)
@@ -647,6 +661,7 @@ void CViewportStyler::styleFromAbove(long first, long last)
             break;
     }
     setEndStyled(send(Sci::SCI_GETLENGTH));
+    m_pEditor->viewport()->update();
     // What is shown below may be styled from a state not yet proven.
     if (exactEnd() <= lastShownLine() && !m_catchUp.isActive())
         m_catchUp.start();
