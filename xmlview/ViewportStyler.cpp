@@ -17,8 +17,8 @@ using Sci = QsciScintillaBase;
 constexpr long kMaxGapLines = 2000;
 // Carrying the exact stretch down between events: lines a call of the
 // lexer takes, and how long a slice may hold the window.
-constexpr long kSliceLines = 1000;
-constexpr qint64 kSliceNanoseconds = 4'000'000;
+constexpr long kSliceLines = 250;
+constexpr qint64 kSliceNanoseconds = 1'000'000;
 // How far up a restart line is looked for before settling for the nearest
 // styled line above, however far.
 constexpr long kMaxRestartSearchLines = 20000;
