@@ -49,8 +49,25 @@ private:
 };
 } // namespace
 
+namespace {
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool CEditorWidget::event(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::event(event);
@@ -62,6 +79,8 @@ bool CEditorWidget::event(QEvent *event)
 
 bool CEditorWidget::viewportEvent(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::viewportEvent(event);

@@ -19,6 +19,9 @@ constexpr long kMaxGapLines = 2000;
 // lexer takes, and how long a slice may hold the window.
 constexpr long kSliceLines = 250;
 constexpr qint64 kSliceNanoseconds = 1'000'000;
+// The slices begin once the user has paused this long, and pause again at
+// each key or click: typing and scrolling do not wait for them.
+constexpr int kCatchUpDelayMs = 100;
 // How far up a restart line is looked for before settling for the nearest
 // styled line above, however far.
 constexpr long kMaxRestartSearchLines = 20000;
@@ -180,7 +183,6 @@ CViewportStyler::CViewportStyler(QsciScintillaBase *editor) : QObject(editor), m
                 onModified(position, type, length);
             });
     m_catchUp.setSingleShot(true);
-    m_catchUp.setInterval(0);
     connect(&m_catchUp, &QTimer::timeout, this, &CViewportStyler::catchUpSlice);
     Reset();
 }
@@ -276,7 +278,19 @@ void CViewportStyler::noteChangeAbove(long line)
     // that keeps the line count, yet the change may reach them: they are
     // checked once the change is over.
     if (!m_catchUp.isActive() && line < send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE))))
-        m_catchUp.start();
+        requestCatchUp();
+}
+
+void CViewportStyler::requestCatchUp()
+{
+    if (!m_catchUp.isActive())
+        m_catchUp.start(kCatchUpDelayMs);
+}
+
+void CViewportStyler::NoteInput()
+{
+    if (m_catchUp.isActive())
+        m_catchUp.start(kCatchUpDelayMs);
 }
 
 void CViewportStyler::applyPendingChange()
@@ -576,7 +590,7 @@ void CViewportStyler::catchUpSlice()
     if (exactEnd() > top)
         m_pEditor->viewport()->update();
     if (!done)
-        m_catchUp.start();
+        m_catchUp.start(0);
 }
 
 void CViewportStyler::BeforePaint()
@@ -590,8 +604,8 @@ void CViewportStyler::BeforePaint()
     const long bottom = lastShownLine();
     // What lies between the exact stretch and the lines shown is styled
     // now, as far as a change above reaches, if that is near enough.
-    if (exactEnd() < top && !extendExact(top - 1, kMaxGapLines) && !m_catchUp.isActive())
-        m_catchUp.start();
+    if (exactEnd() < top && !extendExact(top - 1, kMaxGapLines))
+        requestCatchUp();
     const long exact = exactEnd();
     if (exact > bottom) {
         setEndStyled(send(Sci::SCI_GETLENGTH));
@@ -663,8 +677,8 @@ void CViewportStyler::styleFromAbove(long first, long last)
     setEndStyled(send(Sci::SCI_GETLENGTH));
     m_pEditor->viewport()->update();
     // What is shown below may be styled from a state not yet proven.
-    if (exactEnd() <= lastShownLine() && !m_catchUp.isActive())
-        m_catchUp.start();
+    if (exactEnd() <= lastShownLine())
+        requestCatchUp();
 }
 
 void CViewportStyler::StyleFoldBlock(long line)

@@ -20,8 +20,8 @@
 // above, the first look at the end of a list) the lines are painted from
 // the styled line above them or from a line that begins an element,
 // assumed to follow the lexer's resting state, and the exact stretch is
-// carried on in slices between events; lines found wrong are styled again
-// and repainted when it reaches them.
+// carried on in slices between events once the user pauses; lines found
+// wrong are styled again and repainted when it reaches them.
 #include <QObject>
 #include <QTimer>
 
@@ -55,6 +55,8 @@ public:
     bool IsExact(long line);
     // Lines shown are still being checked from the top down, in slices.
     bool IsCatchingUp() const { return m_catchUp.isActive(); }
+    // A key or a click: the slices wait until the user pauses.
+    void NoteInput();
     // The first and last line of the styled stretch that holds line, at
     // most a few thousand lines each way; {-1, -1} when line is unstyled.
     std::pair<long, long> StyledRunAround(long line);
@@ -88,6 +90,7 @@ private:
     // One slice of carrying the exact stretch down to the lines shown.
     void catchUpSlice();
     void noteChangeAbove(long line);
+    void requestCatchUp();
     long lastShownLine() const;
     long lineCount() const;
     long lineStart(long line) const;
