@@ -524,7 +524,8 @@ long CViewportStyler::lastShownLine() const
 void CViewportStyler::lex(long from, long to)
 {
     const long lines = lineCount();
-    captureEnds(std::max(0L, from - 1), std::min(to, lines - 2));
+    // Lexing ends with line to: only how that line ended before matters.
+    captureEnds(std::min(to, lines - 2), std::min(to, lines - 2));
     const long endPosition = to + 1 >= lines ? send(Sci::SCI_GETLENGTH) : lineStart(to + 1);
     // The component repaints everything shown after each styling call, and
     // after any styling above what is shown; the callers repaint only when
@@ -540,7 +541,7 @@ void CViewportStyler::lex(long from, long to)
     m_captured.clear();
 }
 
-bool CViewportStyler::extendExact(long limit, long budgetLines)
+bool CViewportStyler::extendExact(long limit, long budgetLines, bool tagsWithin)
 {
     limit = std::min(limit, lineCount() - 1);
     long lexed = 0;
@@ -557,11 +558,23 @@ bool CViewportStyler::extendExact(long limit, long budgetLines)
         // where a piece ended. Inside a tag it would go back to where the
         // tag opened at each piece, so the rest of the way is one piece.
         const bool tag = from > 0 && inTag(int(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart(from) - 1))));
+        if (tag && budgetLines >= 0 && tagsWithin) {
+            // The lexer starts where the tag opened: that counts too.
+            long back = from;
+            while (back > 0 && lexed + from - back < budgetLines
+                   && inTag(int(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart(back) - 1)))))
+                --back;
+            lexed += from - back + limit - from + 1;
+            if (lexed > budgetLines)
+                return false;
+        }
         long to = tag ? limit : std::min(limit, from + kSliceLines - 1);
         if (budgetLines >= 0 && !tag)
             to = std::min(to, from + budgetLines - lexed - 1);
-        const auto styled = std::find(m_styled.begin() + from, m_styled.begin() + to + 1, 1);
-        to = std::max(std::min(to, from + reach - 1), long(styled - m_styled.begin()) - 1);
+        if (!tag) {
+            const auto styled = std::find(m_styled.begin() + from, m_styled.begin() + to + 1, 1);
+            to = std::max(std::min(to, from + reach - 1), long(styled - m_styled.begin()) - 1);
+        }
         lex(from, to);
         lexed += to - from + 1;
         // Lexing always gets past the line it started for; if not, stop
@@ -582,7 +595,7 @@ void CViewportStyler::catchUpSlice()
     const long bottom = lastShownLine();
     bool done = false;
     while (!done && clock.nsecsElapsed() < kSliceNanoseconds)
-        done = extendExact(bottom, kSliceLines) || exactEnd() > bottom;
+        done = extendExact(bottom, kSliceLines, false) || exactEnd() > bottom;
     setEndStyled(send(Sci::SCI_GETLENGTH));
     // Styling stopped above the lines shown: nothing shown changed. Past
     // their top, the ones styled again are painted anew; the others were
@@ -602,9 +615,11 @@ void CViewportStyler::BeforePaint()
     const long firstShown = send(Sci::SCI_GETFIRSTVISIBLELINE);
     const long top = send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstShown));
     const long bottom = lastShownLine();
-    // What lies between the exact stretch and the lines shown is styled
-    // now, as far as a change above reaches, if that is near enough.
-    if (exactEnd() < top && !extendExact(top - 1, kMaxGapLines))
+    // What lies between the exact stretch and the end of the lines shown is
+    // styled now, as far as a change above reaches, if that is near enough.
+    // Not while the slices are on their way: they take it from there once
+    // the user pauses, and the paint styles only what it shows.
+    if (exactEnd() <= bottom && (m_catchUp.isActive() || !extendExact(bottom, kMaxGapLines, true)))
         requestCatchUp();
     const long exact = exactEnd();
     if (exact > bottom) {
@@ -648,7 +663,7 @@ void CViewportStyler::StyleLines(long, long last)
     // Lines are exact only with every line above them.
     applyPendingChange();
     checkEndStyled();
-    extendExact(std::clamp(last, 0L, lineCount() - 1), -1);
+    extendExact(std::clamp(last, 0L, lineCount() - 1), -1, false);
     setEndStyled(send(Sci::SCI_GETLENGTH));
     m_pEditor->viewport()->update();
 }

@@ -80,8 +80,11 @@ private:
     // The first line that is not exact.
     long exactEnd();
     // Carries the exact stretch down past line limit, lexing at most
-    // budgetLines lines (-1: no bound); true when limit is exact.
-    bool extendExact(long limit, long budgetLines);
+    // budgetLines lines (-1: no bound); true when limit is exact. Inside a
+    // tag the lexer takes the way from where the tag opened in one call:
+    // with tagsWithin that way counts against the bound, else it is taken
+    // whole, however long.
+    bool extendExact(long limit, long budgetLines, bool tagsWithin);
     // Styles the unstyled lines of first..last from the state the lines
     // above them hold (or one assumed), exact or not.
     void styleFromAbove(long first, long last);

@@ -117,7 +117,7 @@ void measureFirst(CEditorProbe &probe, const CStyleReference &reference, Jump ju
 SpeedArguments ParseSpeedArguments(int argc, char **argv)
 {
     static const std::pair<const char *, Mode> kModes[] = {
-        {"all", Mode::All}, {"drag-end", Mode::DragEnd}, {"drag-middle", Mode::DragMiddle}, {"save", Mode::Save}};
+        {"all", Mode::All}, {"drag-end", Mode::DragEnd}, {"drag-middle", Mode::DragMiddle}, {"save", Mode::Save}, {"catch-up", Mode::CatchUp}};
     SpeedArguments arguments;
     if (argc < 4)
         return arguments;
@@ -133,7 +133,7 @@ SpeedArguments ParseSpeedArguments(int argc, char **argv)
 
 const char *SpeedUsage()
 {
-    return "all|drag-end|drag-middle|save FILE REPEAT";
+    return "all|drag-end|drag-middle|save|catch-up FILE REPEAT";
 }
 
 void PrintFigure(const std::string &name, double seconds)

@@ -21,6 +21,9 @@ enum class Mode {
     DragEnd,    // open, then a drag of the scroll bar to the end
     DragMiddle, // open, then a drag of the scroll bar to the middle
     Save,       // open, one edit, the save
+    CatchUp,    // the program only: open, Ctrl+End, and the idle time until
+                // the lines shown are checked from the top (also with a
+                // quote left open near the top)
 };
 
 struct SpeedArguments {
