@@ -158,6 +158,24 @@ protected:
     Sci m_full;
 };
 
+// A list in the runtime's own layout is shown right at once, before the
+// lines above have been checked: what the view assumes about them holds.
+TEST_F(ShownStyles, AGeneratedListIsRightBeforeTheCheckFromTheTop)
+{
+    LoadBoth(GeneratedList(3000));
+    QScrollBar *bar = m_wnd.Editor()->verticalScrollBar();
+    for (const int percent : {100, 50, 23, 77}) {
+        bar->setValue(bar->maximum() * percent / 100);
+        QTest::qWait(30);
+        ExpectShownAsFullyStyled("the scroll bar at " + std::to_string(percent) + "%, not yet checked");
+    }
+    QTest::keyClick(m_wnd.Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(30);
+    ExpectShownAsFullyStyled("Ctrl+End, not yet checked");
+    Settle();
+    ExpectShownAsFullyStyled("Ctrl+End, checked");
+}
+
 TEST_F(ShownStyles, JumpsAndScrollsInAGeneratedList)
 {
     for (const bool aside : {false, true}) {
