@@ -239,12 +239,6 @@ long CViewportStyler::exactEnd()
     return m_nExact;
 }
 
-bool CViewportStyler::IsExact(long line)
-{
-    applyPendingChange();
-    return line >= 0 && line < exactEnd();
-}
-
 void CViewportStyler::onModified(int position, int type, int)
 {
     if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))

@@ -51,8 +51,6 @@ public:
     void StyleFoldBlock(long line);
     // Styled from the state of the line above (not necessarily exact).
     bool IsStyled(long line);
-    // Styled exactly, as a full styling would.
-    bool IsExact(long line);
     // Lines shown are still being checked from the top down, in slices.
     bool IsCatchingUp() const { return m_catchUp.isActive(); }
     // A key or a click: the slices wait until the user pauses.
