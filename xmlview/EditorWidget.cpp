@@ -50,8 +50,25 @@ private:
 };
 } // namespace
 
+namespace {
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool CEditorWidget::event(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::event(event);
@@ -75,6 +92,8 @@ void CEditorWidget::keyPressEvent(QKeyEvent *event)
 
 bool CEditorWidget::viewportEvent(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::viewportEvent(event);
