@@ -32,6 +32,8 @@
     X(KsWriteStreamWriteBytes) \
     X(KsPropertyListCheckXMLBytes) \
     X(KsErrorGetFault) \
+    X(KsRecoveryCopyCreateForFile) \
+    X(KsRecoveryCopyRemove) \
     KESTRUNE_WALK_FUNCTIONS(X)
 
 // Walking a list and the place of each value in its text, for the

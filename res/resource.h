@@ -17,6 +17,9 @@ constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// "--language" with a code the program has no language for, or none.
+constexpr unsigned IDS_UNKNOWN_LANGUAGE = 21011;
+constexpr unsigned IDS_LANGUAGE_NEEDS_CODE = 21012;
 // Titles of the bars and of the editor's tab page.
 constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
 constexpr unsigned IDS_TOOLBAR_TITLE = 21021;
@@ -79,6 +82,12 @@ constexpr unsigned IDS_CUSTOMIZE_BEGIN_GROUP = 20024;
 constexpr unsigned IDS_CUSTOMIZE_OTHER = 20025;
 constexpr unsigned IDS_CUSTOMIZE_DESCRIPTION = 20026;
 constexpr unsigned IDS_CUSTOMIZE_BARS_GROUP = 20027;
+constexpr unsigned IDS_CUSTOMIZE_NAME = 20028;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET = 20029;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_DELETE = 20030;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET_KEYS = 20031;
+constexpr unsigned IDS_CUSTOMIZE_NEW_TOOLBAR = 20032;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBAR_NAME = 20033;
 // The command bars' own strings: a new menu's caption and the commands
 // page's gathering categories.
 constexpr unsigned IDS_NEW_MENU = 9162;
@@ -114,6 +123,16 @@ constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
 constexpr unsigned IDS_FOLDING = 24063;
 // An XML file the runtime refuses can be opened as text, to repair it.
 constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
+// A printed page's footer: its number (%1) of the count (%2).
+constexpr unsigned IDS_PRINT_PAGE_NUMBER = 24070;
+// A file that is no file, comments an old-style save drops, and a write
+// over a file that was cut short.
+constexpr unsigned IDS_NOT_A_FILE = 27000;
+constexpr unsigned IDS_OPENSTEP_DROPS_COMMENTS = 27001;
+constexpr unsigned IDS_INTERRUPTED_SAVE = 27010;
+constexpr unsigned IDS_RECOVERY_RESTORE = 27012;
+constexpr unsigned IDS_RECOVERY_KEEP = 27013;
+constexpr unsigned IDS_RECOVERY_NOT_RESTORED = 27014;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
@@ -125,6 +144,7 @@ constexpr unsigned IDS_GOTO_LINE_RANGE = 24051;
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_TOOLBAR_COLOR = 130;
+constexpr unsigned IDB_TOOLBAR_LARGE = 131;
 constexpr unsigned IDB_TAB_ICONS = 132;
 constexpr unsigned IDB_LINK = 140;
 
@@ -143,6 +163,10 @@ constexpr unsigned ID_BOOKMARK_NEXT = 32774;
 constexpr unsigned ID_BOOKMARK_PREV = 32775;
 constexpr unsigned ID_VIEW_LINENUMBERS = 32776;
 constexpr unsigned ID_STYLE_COLOR = 32778;
+// The style at the caret takes the skin's own colour back.
+constexpr unsigned ID_STYLE_COLOR_RESET = 27021;
+// A skin the user chose that does not read.
+constexpr unsigned IDS_SKIN_UNREADABLE = 27020;
 constexpr unsigned ID_CANCEL_MODE = 32768;
 constexpr unsigned ID_SKIN_FIRST = 32785;
 constexpr unsigned ID_SKIN_CUSTOM = 32793;
@@ -203,29 +227,29 @@ constexpr unsigned IDR_TREE_CONTEXT = 25099;
 // The runtime's faults in the user's language: the text of fault code N
 // (KS_FAULT_* in Kestrune.h) is IDS_FAULT_BASE + N; the rest put a fault's
 // place and values into words.
-constexpr unsigned IDS_FAULT_BASE = 27000;
-constexpr unsigned IDS_FAULT_IN_TEXT = 27200;      // form, place, what
-constexpr unsigned IDS_FAULT_PLACE = 27201;        // line, column
-constexpr unsigned IDS_FAULT_IN_BINARY = 27202;    // form, what
-constexpr unsigned IDS_FAULT_IN_OBJECT = 27203;    // form, object, what
-constexpr unsigned IDS_FAULT_QUOTED = 27204;       // a value the text holds
-constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 27205;
-constexpr unsigned IDS_FAULT_FORM_XML = 27210;
-constexpr unsigned IDS_FAULT_FORM_JSON = 27211;
-constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 27212;
-constexpr unsigned IDS_FAULT_FORM_BINARY = 27213;
-constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 27214;  // these two as the subject of "cannot hold"
-constexpr unsigned IDS_FAULT_JSON_FORM = 27215;
-constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 27220;  // then real, NaN, infinity, boolean, date,
-                                                     // date-range, data, UID, value, to 27229
-constexpr unsigned IDS_FAULT_ROOT = 27230;
-constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 27231;
-constexpr unsigned IDS_FAULT_ERRNO_OTHER = 27240;    // the system's error number
-constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 27241;
-constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 27242;
-constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 27243;
-constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 27244;
-constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 27245;
-constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 27246;
-constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 27247;
-constexpr unsigned IDS_FAULT_ERRNO_IO = 27248;
+constexpr unsigned IDS_FAULT_BASE = 28000;
+constexpr unsigned IDS_FAULT_IN_TEXT = 28200;      // form, place, what
+constexpr unsigned IDS_FAULT_PLACE = 28201;        // line, column
+constexpr unsigned IDS_FAULT_IN_BINARY = 28202;    // form, what
+constexpr unsigned IDS_FAULT_IN_OBJECT = 28203;    // form, object, what
+constexpr unsigned IDS_FAULT_QUOTED = 28204;       // a value the text holds
+constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 28205;
+constexpr unsigned IDS_FAULT_FORM_XML = 28210;
+constexpr unsigned IDS_FAULT_FORM_JSON = 28211;
+constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 28212;
+constexpr unsigned IDS_FAULT_FORM_BINARY = 28213;
+constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 28214;  // these two as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_JSON_FORM = 28215;
+constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 28220;  // then real, NaN, infinity, boolean, date,
+                                                     // date-range, data, UID, value, to 28229
+constexpr unsigned IDS_FAULT_ROOT = 28230;
+constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 28231;
+constexpr unsigned IDS_FAULT_ERRNO_OTHER = 28240;    // the system's error number
+constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 28241;
+constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 28242;
+constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 28243;
+constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 28244;
+constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 28245;
+constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 28246;
+constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 28247;
+constexpr unsigned IDS_FAULT_ERRNO_IO = 28248;

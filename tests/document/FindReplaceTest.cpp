@@ -8,6 +8,7 @@
 #include "Profile.h"
 #include "ResourceManager.h"
 #include "ReplaceDlg.h"
+#include "UserPrompt.h"
 #include "WinApp.h"
 
 #include <QAbstractButton>
@@ -19,9 +20,11 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -690,6 +693,52 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         // One undo takes all of them back.
         PressInMainWindow(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(), before) << c.name;
+        run.reset();
+    }
+}
+
+// A replacement is an edit like any other: the document is modified, and
+// closing the program asks, in the real message box, whether to keep it;
+// Yes writes it to the file.
+TEST_F(FindReplaceTest, ReplacementsModifyTheDocumentAndClosingAsksToSaveThem)
+{
+    struct Case {
+        const char *name;
+        unsigned button;
+    };
+    for (const Case &c : {Case{"replace", IDC_REPLACE}, Case{"replace all", IDC_REPLACE_ALL}}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Settings.xml.plist"));
+        ASSERT_TRUE(WriteFileBytes(path, ReadFileBytes(FixturePath(QStringLiteral("Settings.xml.plist")))));
+        Start({path});
+        ClearSettings();
+        ASSERT_FALSE(run->Doc()->IsModified()) << c.name;
+        CReplaceDlg *dlg = OpenReplace();
+        ASSERT_NE(dlg, nullptr);
+        TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("示例"));
+        TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("样本"));
+        if (c.button == IDC_REPLACE)
+            Click(dlg, IDOK);  // Replace takes the match Find Next selected
+        Click(dlg, c.button);
+        ASSERT_TRUE(Text().contains("样本")) << c.name;
+        EXPECT_TRUE(run->Doc()->IsModified()) << c.name;
+
+        QString asked;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && asked.isEmpty()) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        user.start(20);
+        SetUserPrompt(nullptr);
+        const bool closed = run->Frame()->close();
+        SetUserPrompt(&prompt);
+        user.stop();
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(asked, QStringLiteral("将更改文件保存到 Settings.xml.plist?")) << c.name;
+        EXPECT_TRUE(ReadFileBytes(path).contains("样本")) << c.name;
         run.reset();
     }
 }

@@ -47,3 +47,9 @@ objects.append(b"\x10\x01")                            # the integer 1
 # A character reference with forty leading zeros: valid XML.
 (out / "reference_with_forty_zeros.plist").write_text(
     "<plist><string>&#x" + "0" * 40 + "41;</string></plist>\n")
+
+# A reference equal to the object count, the first number past the tables,
+# in a top array large enough that its entries are read on several threads
+# when the reading is split finely (as the fuzzer splits it).
+objects = [array([1, 2, 3, 4, 5, 6, 7, 9])] + [array([8])] * 7 + [b"\x09"]
+(out / "reference_equal_to_the_count.bplist").write_bytes(bplist(objects))
