@@ -101,6 +101,7 @@ QString what(const KsFault &fault, const QString &english)
     case KS_FAULT_READ:
     case KS_FAULT_WRITE:
     case KS_FAULT_WRITE_UNDONE:
+    case KS_FAULT_ATTRIBUTES_NOT_KEPT:
         return fill(words, {systemError(value)});
     case KS_FAULT_WRITE_KEPT:
         return fill(words, {systemError(value), value2});

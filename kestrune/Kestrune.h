@@ -352,6 +352,8 @@ KS_API KsBoolean KsErrorGetFault(KsStringRef error, KsFault *fault);
 #define KS_FAULT_WRITE_KEPT 10     /* value: errno, value2: the recovery copy holding the old bytes */
 #define KS_FAULT_NO_RECOVERY_COPY 11 /* value: errno, value2: the cache folder ("" when there is none) */
 #define KS_FAULT_CANNOT_HOLD 12    /* format: the text form, path and value as told above */
+#define KS_FAULT_ATTRIBUTES_NOT_KEPT 13 /* value: errno; the file's access list and extended attributes
+                                           could not go with its new contents, so it was left as it was */
 
 /* Faults in a text (line and column) or a binary list (object). */
 #define KS_FAULT_UNEXPECTED_END 100

@@ -137,6 +137,9 @@ constexpr Kind kWhole[] = {
     {KS_FAULT_WRITE_KEPT, "Could not write the file: %. Its previous contents are kept in %.", 1, 2},
     {KS_FAULT_WRITE, "Could not write the file: %.", 1},
     {KS_FAULT_READ, "Could not read the file: %.", 1},
+    {KS_FAULT_ATTRIBUTES_NOT_KEPT,
+     "Could not keep the file's access list and extended attributes on its new contents: %. The file was left as it was.",
+     1},
     {KS_FAULT_NO_RECOVERY_COPY, "Could not keep a copy of the file in % before writing over it: %.", 2, 1},
     {KS_FAULT_NO_RECOVERY_COPY, "Could not keep a copy of the file (there is no cache folder) before writing over it: %.", 1},
     {KS_FAULT_MISUSE, "The stream is not open for %."},
@@ -277,7 +280,7 @@ Fault faultOf(std::string_view message)
     if (readKind(kWhole, message, fault)) {
         const bool systemError = fault.code == KS_FAULT_READ || fault.code == KS_FAULT_WRITE ||
                                  fault.code == KS_FAULT_WRITE_UNDONE || fault.code == KS_FAULT_WRITE_KEPT ||
-                                 fault.code == KS_FAULT_NO_RECOVERY_COPY;
+                                 fault.code == KS_FAULT_NO_RECOVERY_COPY || fault.code == KS_FAULT_ATTRIBUTES_NOT_KEPT;
         if (systemError)
             fault.value = errorNumber(fault.value);
     }
