@@ -2,6 +2,7 @@
 // header names has words in the built-in resources and in the English
 // translation, and what the text holds reaches the words as it is.
 #include "AppHarness.h"
+#include "KestruneBinding.h"
 #include "ListText.h"
 #include "ResourceManager.h"
 #include "TestPrompt.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -82,4 +85,25 @@ TEST(RuntimeFault, WhatTheTextHoldsIsShownAsItIsAndItsPlaceIsFound)
         EXPECT_TRUE(moved.endsWith(parsed.error->mid(parsed.error->indexOf(QStringLiteral("列")) + 1)))
             << moved.toStdString();
     }
+}
+
+// The function is ours and optional: with a runtime that lacks it, the
+// runtime's own text reaches the user, and the place in it is still found.
+TEST(RuntimeFault, ARuntimeThatCannotTellItsFaultsIsHeardInItsOwnWords)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    struct Without {
+        decltype(g_ks.KsErrorGetFault) kept = std::exchange(g_ks.KsErrorGetFault, nullptr);
+        ~Without() { g_ks.KsErrorGetFault = kept; }
+    } without;
+    const CParsedText parsed = ParseListText("<plist>\n  <array><string>a</string></dict></plist>");
+    ASSERT_FALSE(parsed.list);
+    ASSERT_TRUE(parsed.error.has_value());
+    EXPECT_EQ(*parsed.error, QStringLiteral("XML error at line 2, column 28: mismatched end tag </dict>, expected </array>."));
+    const std::optional<CTextPlace> place = ErrorPlace(*parsed.error);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->line, 2);
+    EXPECT_EQ(place->column, 28);
 }
