@@ -711,7 +711,9 @@ bool CCommandBars::SetPopupCaption(const Place &place, int index, const QString 
         || name.isEmpty())
         return false;
     if ((*list)[size_t(index)].caption != name) {
+        // A name the user typed is theirs: no language changes it.
         (*list)[size_t(index)].caption = name;
+        (*list)[size_t(index)].origin.clear();
         rebuild(place.bar);
     }
     return true;

@@ -839,10 +839,22 @@ TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
         }));
         ASSERT_TRUE(frame->close());
     }
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("我的菜单")), nullptr);
+        run.Frame()->SendCommand(ID_LANGUAGE_ENGLISH);
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    // The user's name stays as typed in another language.
+    SetTranslation(nullptr);
     CTestPrompt prompt;
     CAppHarness run;
     ASSERT_TRUE(run.started);
+    EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("Help")), nullptr);
     EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("我的菜单")), nullptr);
+    SetTranslation(nullptr);
 }
 
 // What the toolbar shows follows the options: tips with or without keys or
