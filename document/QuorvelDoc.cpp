@@ -1,6 +1,7 @@
 #include "QuorvelDoc.h"
 
 #include "BackgroundWork.h"
+#include "FrameWnd.h"
 #include "KestruneRef.h"
 #include "ListText.h"
 #include "LoadedText.h"
@@ -8,14 +9,17 @@
 #include "MemoryGuard.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
+#include "UnsavedRecovery.h"
 #include "QuorvelView.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
 #include "XmlFileReading.h"
 #include "resource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <climits>
 #include <cstdint>
@@ -109,10 +113,23 @@ CQuorvelDoc::CQuorvelDoc()
     OnCommand(ID_EDIT_FORMAT, [this] { OnEditFormat(); });
     OnUpdateCommand(ID_EDIT_FORMAT, [this](CCmdUI &ui) { OnUpdateNeedsFile(ui); });
     OnUpdateCommand(ID_INDICATOR_FORM, [this](CCmdUI &ui) { OnUpdateForm(ui); });
+    m_pRecovery = std::make_unique<CUnsavedRecovery>(CUnsavedRecovery::Source{
+        [this] { return IsModified(); },
+        [this] {
+            CScintillaWnd *editor = XmlEditor();
+            return CKeptHeader{m_nFormat, GetPathName(), GetTitle(), editor ? editor->CaretPosition() : 0, 0};
+        },
+        [this](const QString &error) {
+            if (CFrameWnd *frame = GetFrame())
+                frame->SetMessageText(LoadResString(IDS_KEPT_NOT_WRITTEN).arg(error));
+        }});
 }
 
 CQuorvelDoc::~CQuorvelDoc()
 {
+    // Edits still unsaved stay kept for the next start.
+    if (!IsModified())
+        m_pRecovery->Forget();
     CloseSearchDialogs();
     FreeXml();
     FreeLibrary(m_hRuntime);
@@ -136,6 +153,8 @@ void CQuorvelDoc::TextShown()
     std::free(m_pszXml);
     m_pszXml = nullptr;
     m_bTextShown = true;
+    if (CScintillaWnd *editor = XmlEditor())
+        m_pRecovery->Watch(*editor);
 }
 
 std::unique_ptr<CLoadedText> CQuorvelDoc::TakeLoadedText()
@@ -167,6 +186,7 @@ bool CQuorvelDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    m_pRecovery->Forget();
     const std::optional<QByteArray> list = std::exchange(m_newListText, std::nullopt);
     // A new list keeps the template's untitled name.
     if (!list)
@@ -188,7 +208,27 @@ bool CQuorvelDoc::OnNewDocument()
 
 bool CQuorvelDoc::OnOpenDocument(const QString &path)
 {
-    return FailsCleanlyOutOfMemory([&] { return OpenFile(path); });
+    if (!FailsCleanlyOutOfMemory([&] { return OpenFile(path); }))
+        return false;
+    // Another list: what was kept of the one before goes. Edits of this
+    // file that another run kept are offered once the file is shown.
+    m_pRecovery->Forget();
+    const QString opened = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QTimer::singleShot(0, m_pRecovery.get(), [this, opened] {
+        if (GetPathName() == opened)
+            OfferKeptEdits(opened);
+    });
+    return true;
+}
+
+bool CQuorvelDoc::SaveModified()
+{
+    const bool hadEdits = IsModified();
+    if (!CDocument::SaveModified())
+        return false;
+    if (hadEdits)
+        m_pRecovery->Forget();
+    return true;
 }
 
 bool CQuorvelDoc::OpenFile(const QString &path)
@@ -361,6 +401,7 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     m_nFormat = format;
     SetModifiedFlag(false);
     editor->SetSavePoint();
+    m_pRecovery->Forget();
     if (CLiveCheck *check = xmlView->GetLiveCheck())
         check->Show(true, QString());
     return true;

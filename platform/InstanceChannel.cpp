@@ -15,6 +15,7 @@ namespace {
 // growing its buffer for whoever writes to the socket.
 constexpr qsizetype kMaxRequest = 64 * 1024;
 const QByteArray kTaken = QByteArrayLiteral("taken\n");
+const QByteArray kClosing = QByteArrayLiteral("closing\n");
 
 // The one channel of this process that listens. A second start inside the
 // same process (tests start the program several times) must not wait on
@@ -87,20 +88,25 @@ QString CInstanceChannel::ServerNameFor(const QString &program)
 
 bool CInstanceChannel::HandOver(const CInstanceRequest &request, int timeoutMs)
 {
+    return Ask(request, timeoutMs) == kTaken;
+}
+
+QByteArray CInstanceChannel::Ask(const CInstanceRequest &request, int timeoutMs)
+{
     QLocalSocket socket;
     socket.connectToServer(m_strName);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return {};
     socket.write(request.Encode());
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return {};
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() < kMaxRequest) {
         if (!socket.bytesAvailable() && !socket.waitForReadyRead(timeoutMs))
             break;
         answer += socket.readAll();
     }
-    return answer == kTaken;
+    return answer;
 }
 
 CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest &request, int timeoutMs)
@@ -112,9 +118,12 @@ CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest
     // stale and taken over by QLockFile itself.
     QLockFile lock(m_strName + QStringLiteral(".lock"));
     const bool locked = lock.tryLock(timeoutMs);
-    if (HandOver(request, timeoutMs))
+    const QByteArray answer = Ask(request, timeoutMs);
+    if (answer == kTaken)
         return Claim::HandedOver;
-    if (!locked)
+    // A program on its way out still owns its socket: it is not taken
+    // over, this one runs by itself.
+    if (!locked || answer == kClosing)
         return Claim::Alone;
     return listen() ? Claim::Listening : Claim::Alone;
 }
@@ -176,9 +185,9 @@ void CInstanceChannel::readFrom(QLocalSocket *socket)
         return;
     }
     CInstanceRequest request;
-    const bool valid = end <= kMaxRequest && CInstanceRequest::Decode(line.left(end), request);
+    const bool valid = end <= kMaxRequest && CInstanceRequest::Decode(line.left(end), request) && !m_bClosing;
     socket->setProperty("pending", QByteArray());
-    socket->write(valid ? kTaken : QByteArrayLiteral("refused\n"));
+    socket->write(valid ? kTaken : m_bClosing ? kClosing : QByteArrayLiteral("refused\n"));
     socket->flush();
     socket->disconnectFromServer();
     // The sender has its answer and may end; the request is carried out

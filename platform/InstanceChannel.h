@@ -42,16 +42,23 @@ public:
     // Only the hand-over half; true when a running instance took it.
     bool HandOver(const CInstanceRequest &request, int timeoutMs);
     bool IsListening() const;
+    // While the program is on its way out (its exit prompt shown, or
+    // answered) a request it could no longer carry out is refused: the
+    // start that sent it runs by itself and opens its own window.
+    void SetClosing(bool closing) { m_bClosing = closing; }
     void Close();
 
     // Called on the user-interface thread for each request that arrives.
     std::function<void(const CInstanceRequest &)> onRequest;
 
 private:
+    // The running instance's answer; empty when none came.
+    QByteArray Ask(const CInstanceRequest &request, int timeoutMs);
     bool listen();
     void accept();
     void readFrom(QLocalSocket *socket);
 
     QString m_strName;
     std::unique_ptr<QLocalServer> m_pServer;
+    bool m_bClosing = false;
 };
