@@ -9,6 +9,7 @@
 #include "RecoveryFolder.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
+#include "UnsavedRecovery.h"
 #include "UserPrompt.h"
 #include "resource.h"
 
@@ -16,19 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 
 namespace {
-
-// Kept edits the user chose to keep for later are not offered again in
-// this run; the next start offers them.
-QSet<QString> &keptForLater()
-{
-    static QSet<QString> sessions;
-    return sessions;
-}
 
 QString cleanPath(const QString &path)
 {
@@ -65,7 +57,7 @@ void CQuorvelDoc::OfferKeptEdits(const QString &path)
         // Restoring would first ask to save what the user is working on.
         if (IsModified())
             return;
-        if (keptForLater().contains(claim.Session()))
+        if (m_pRecovery->KeptForLater().contains(claim.Session()))
             continue;
         const CKeptReading reading = ReadKeptEdits(claim.KeptPath());
         if (!reading.edits) {
@@ -93,7 +85,7 @@ void CQuorvelDoc::OfferKeptEdits(const QString &path)
             claim.Remove();
             break;
         default:
-            keptForLater().insert(claim.Session());
+            m_pRecovery->KeptForLater().insert(claim.Session());
             break;
         }
     }

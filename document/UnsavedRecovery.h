@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -49,6 +50,9 @@ public:
     void WaitForWriter() { m_writer.Wait(); }
 
     QString KeptPath() const { return m_strPath; }
+    // Sessions whose kept edits the user chose to keep for later: not
+    // offered again in this run; the next start offers them.
+    QSet<QString> &KeptForLater() { return m_keptForLater; }
 
     // How long the text must rest before it is kept, and the longest it
     // goes unkept while typing goes on; tests and benchmarks may shorten
@@ -78,5 +82,6 @@ private:
     bool m_bDue = false;      // the longest wait is over: copy at the first pause
     bool m_bFailed = false;   // the last write failed, and the user was told
     CKeptHeader m_header;     // of the copy being taken
+    QSet<QString> m_keptForLater;
     CSlicedTextCopy m_copy;   // after the writer, which it hands the copy to
 };
