@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the document's unsaved text on disk, so that a crash, a kill or a
-// power cut loses at most the last moment's typing. About a second after
+// power cut loses at most the last moment's typing. Three quarters of a
+// second after
 // the last change, and at the latest every twenty seconds while typing goes
 // on, the editor's text is copied a slice at a time between events (the
 // copy the other workers use), and a thread of its own writes it, with the
@@ -57,7 +58,7 @@ public:
     // How long the text must rest before it is kept, and the longest it
     // goes unkept while typing goes on; tests and benchmarks may shorten
     // them.
-    static constexpr int kQuietMs = 1000;
+    static constexpr int kQuietMs = 750;
     static constexpr int kLongestMs = 20000;
     void SetDelays(int quietMs, int longestMs);
 
