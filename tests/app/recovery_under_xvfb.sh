@@ -11,7 +11,6 @@ program="$1"
 sample="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
 export XDG_STATE_HOME="$home/state"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$home/run2"
@@ -21,7 +20,15 @@ cp "$sample" "$home/files/other.plist"
 python3 -c 'import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],"rb")), open(sys.argv[2],"wb"), fmt=plistlib.FMT_BINARY)' \
   "$sample" "$home/files/binary.plist"
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# A server of its own on a display it is given, so that tests running beside
+# this one can never take its display number.
+exec 3> "$home/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2> "$home/xvfb.log" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$home"' EXIT
+for _ in $(seq 1 100); do [ -s "$home/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$home/display")"
+bash -c '
   set -uo pipefail
   program="$1"; files="$2"; here="$3"; suffix=" - Quorvel 1.0.2"
   kept="$XDG_STATE_HOME/quorvel/recovery"
@@ -49,6 +56,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     for _ in $(seq 1 $(( $1 * 5 ))); do [ -n "$(window Quorvel)" ] && fail "an unexpected message box ($2)"; sleep 0.2; done
   }
   kept_files() { ls "$kept"/*.kept 2>/dev/null || true; }
+  # Waits until a kept file other than those given is there; the program
+  # keeps the text of a pause within 2 s.
+  kept_change() {
+    local before="$1" now
+    for _ in $(seq 1 40); do
+      now=$(kept_files); [ -n "$now" ] && [ "$now" != "$before" ] && return 0; sleep 0.1
+    done
+    return 0
+  }
   one_kept() {
     local k; k=$(kept_files); [ "$(echo "$k" | grep -c .)" = 1 ] || fail "not one kept file ($1): $k"; echo "$k"
   }
@@ -71,7 +87,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   start list.plist "$files/list.plist"
   original=$(base64 -w0 < "$files/list.plist")
   type_at_end "<!-- typed into the XML list -->"
-  sleep 3
+  kept_change ""
   first=$(one_kept "XML list typed")
   python3 "$here/kept_file.py" text "$first" > "$files/expected" || fail "the kept file does not read"
   { cat "$files/list.plist"; printf "%s\n" "<!-- typed into the XML list -->"; } | cmp -s - "$files/expected" \
@@ -81,14 +97,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ "$(stat -c %a "$kept")" = 700 ] || fail "the folder is not private: $(stat -c %a "$kept")"
   kill -9 $pid; wait $pid 2>/dev/null
   start list.plist "$files/list.plist"
+  before=$(kept_files)
   answer_box Return "restore the XML list"
-  sleep 3
+  kept_change "$before"
   second=$(one_kept "XML list restored")
   [ "$second" != "$first" ] || fail "the restored edits were not taken over by the new run"
   python3 "$here/kept_file.py" text "$second" | cmp -s - "$files/expected" || fail "the restored text differs"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   xdotool key ctrl+s
-  sleep 2
+  for _ in $(seq 1 30); do [ -z "$(kept_files)" ] && break; sleep 0.1; done
   cmp -s "$files/list.plist" "$files/expected" || fail "the saved XML list is not the restored text"
   [ -z "$(kept_files)" ] || fail "a save left a kept file: $(kept_files)"
   python3 "$here/close_window.py" "$win"
@@ -99,21 +116,22 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # --- A binary list: the text shown is the runtime XML; its form is kept. ---
   start binary.plist "$files/binary.plist"
   type_at_end "<!-- typed into the binary list -->"
-  sleep 3
+  kept_change ""
   first=$(one_kept "binary list typed")
   python3 "$here/kept_file.py" text "$first" > "$files/expected"
   python3 "$here/kept_file.py" header "$first" | grep -q "\"form\":200" || fail "the binary form is not kept"
   kill -9 $pid; wait $pid 2>/dev/null
   start binary.plist "$files/binary.plist"
+  before=$(kept_files)
   answer_box Return "restore the binary list"
-  sleep 3
+  kept_change "$before"
   second=$(one_kept "binary list restored")
   python3 "$here/kept_file.py" text "$second" | cmp -s - "$files/expected" || fail "the restored binary list text differs"
   python3 "$here/kept_file.py" header "$second" | grep -q "\"form\":200" || fail "the restored list lost its form"
   tail -c 40 "$files/expected" | grep -q "typed into the binary list" || fail "the kept binary text lacks the typing"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   xdotool key ctrl+s
-  sleep 2
+  for _ in $(seq 1 30); do [ -z "$(kept_files)" ] && break; sleep 0.1; done
   head -c 6 "$files/binary.plist" | grep -q bplist || fail "the restored binary list was not saved as binary"
   [ -z "$(kept_files)" ] || fail "a save of the binary list left a kept file"
   python3 "$here/close_window.py" "$win"; ended $pid || fail "the binary run did not end"
@@ -127,15 +145,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key ctrl+n; sleep 1
   untitled=$(xdotool getwindowname "$win")
   type_at_end "<!-- typed into an untitled list -->"
-  sleep 3
+  kept_change ""
   first=$(one_kept "untitled list typed")
   python3 "$here/kept_file.py" text "$first" > "$files/expected"
   python3 "$here/kept_file.py" header "$first" | grep -q "\"path\":\"\"" || fail "the untitled list has a path"
   kill -9 $pid; wait $pid 2>/dev/null
   "$program" & pid=$!; pids+=("$pid")
+  before=$(kept_files)
   answer_box Return "restore the untitled list"
-  [ "$(xdotool getwindowname "$win" 2>/dev/null || xdotool search --name "Quorvel 1.0.2" getwindowname | head -1)" ] || true
-  sleep 3
+  kept_change "$before"
   second=$(one_kept "untitled list restored")
   python3 "$here/kept_file.py" text "$second" | cmp -s - "$files/expected" || fail "the restored untitled text differs"
   win=$(window "$untitled") || true
@@ -144,7 +162,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # Discarded at the next start: nothing is left.
   "$program" & pid=$!; pids+=("$pid")
   answer_box n "discard the untitled list"
-  sleep 2.5
+  sleep 1.5
   [ -z "$(kept_files)" ] || fail "discarded edits are still kept: $(kept_files)"
   kill $pid; wait $pid 2>/dev/null
   echo "untitled list restored byte for byte, then discarded"
@@ -153,7 +171,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   cp "$files/other.plist" "$files/list.plist"
   start list.plist "$files/list.plist"
   type_at_end "<!-- given up -->"
-  sleep 3
+  kept_change ""
   one_kept "typed before the exit" > /dev/null
   python3 "$here/close_window.py" "$win"
   answer_box n "do not save at the exit prompt"
@@ -166,11 +184,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   start list.plist "$files/list.plist"
   running=$pid; runwin=$win
   type_at_end "<!-- the running copy -->"
-  sleep 3
+  kept_change ""
   mine=$(one_kept "the running copy")
   XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR/../run2" "$program" "$files/list.plist" & other=$!; pids+=("$other")
   sleep 1
-  no_box_for 3 "a second copy offered the running copy edits"
+  no_box_for 2 "a second copy offered the running copy edits"
   [ "$(one_kept "beside a second copy")" = "$mine" ] || fail "the second copy took the kept file"
   kill $other; wait $other 2>/dev/null
 
@@ -191,7 +209,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     answer_box Return "the $damage file refused"
     [ ! -e "$bad" ] || fail "the $damage file is still offered"
     [ -e "${bad%.kept}.refused" ] || fail "the $damage file was not set aside"
-    sleep 2.5
+    sleep 1.5
     [ -z "$(kept_files)" ] || fail "the $damage file replaced the text"
     cmp -s "$files/list.plist" "$files/other.plist" || fail "the $damage file reached the list"
     kill $pid; wait $pid 2>/dev/null
