@@ -197,6 +197,15 @@ TEST_F(RecoveryTest, TypedTextIsKeptAfterAPauseAndGoesWhenSavedOrUndone)
     prompt.answers = {IDNO};
     Press(Qt::Key_N, Qt::ControlModifier);
     EXPECT_FALSE(KeptExists()) << "edits given up at the prompt stayed kept";
+    // Given up at the exit prompt: nothing is left once the program ends.
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    TypeIntoFirstString(QStringLiteral("e"));
+    ASSERT_TRUE(KeptIsText());
+    const QString kept = Kept();
+    prompt.answers = {IDNO};
+    EXPECT_TRUE(run->Frame()->close());
+    run.reset();
+    EXPECT_FALSE(QFile::exists(kept)) << "edits given up at the exit prompt stayed kept";
 }
 
 TEST_F(RecoveryTest, WhileTypingGoesOnTheTextIsKeptAtTheLongestWait)
