@@ -2,10 +2,10 @@
 // Keeps the document's unsaved text on disk, so that a crash, a kill or a
 // power cut loses at most the last moment's typing. Three quarters of a
 // second after the last change, and at the latest every twenty seconds
-// while typing goes on, the editor's text is copied a slice at a time between events (the
-// copy the other workers use), and a thread of its own writes it, with the
-// form, path and caret, to this run's kept-edits file (RecoveryFile.h),
-// replacing the one before in one step. A change during the copy starts it
+// while typing goes on, the editor's text is copied a slice at a time
+// between events (the copy the other workers use), and a thread of its own
+// writes it, with the form, path and caret, to this run's kept-edits file
+// (RecoveryFile.h), replacing the one before in one step. A change during the copy starts it
 // again. Once nothing is unsaved (saved, given up, another list) the file
 // goes.
 #include "RecoveryFile.h"
