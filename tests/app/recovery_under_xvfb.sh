@@ -17,6 +17,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$home/run2"
 mkdir "$home/files"
 cp "$sample" "$home/files/list.plist"
 cp "$sample" "$home/files/other.plist"
+cp "$sample" "$home/files/third.plist"
 python3 -c 'import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],"rb")), open(sys.argv[2],"wb"), fmt=plistlib.FMT_BINARY)' \
   "$sample" "$home/files/binary.plist"
 
@@ -231,6 +232,12 @@ bash -c '
   sleep 0.5
   kill -0 $first_pid 2>/dev/null || fail "the cancelled exit ended the program"
   [ -n "$(window "list.plist$suffix")" ] || fail "the first window is gone"
+  # The first still owns its channel: a later start goes to it (which asks
+  # about its edits first), not to the copy that opened its own window.
+  timeout 30 "$program" "$files/third.plist" || fail "a start after the cancelled exit was not taken"
+  answer_box Escape "the first program asks about its edits before the file handed over"
+  [ -n "$(window "other.plist$suffix")" ] || fail "the second start took over the channel of the first"
+  [ -n "$(window "list.plist$suffix")" ] || fail "the first window changed its file"
   echo "handed over during the exit prompt: the second start opened its own window"
   kill -9 $first_pid $second_pid 2>/dev/null
   wait 2>/dev/null
