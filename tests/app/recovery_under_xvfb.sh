@@ -22,9 +22,11 @@ python3 -c 'import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],"r
   "$sample" "$home/files/binary.plist"
 
 # A server of its own on a display it is given, so that tests running beside
-# this one can never take its display number.
+# this one can never take its display number; it does not reset when its
+# last client goes, as it would after each kill, refusing the next start
+# while it does.
 exec 3> "$home/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2> "$home/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 2> "$home/xvfb.log" &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$home"' EXIT
 for _ in $(seq 1 100); do [ -s "$home/display" ] && break; sleep 0.1; done
