@@ -211,6 +211,17 @@ constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
 constexpr unsigned IDS_TREE_NOT_DATA = 25055;
 constexpr unsigned IDS_TREE_MORE_LINES = 25056;  // a string row's first line, more following
 constexpr unsigned IDS_TREE_PASTE_ENTRIES = 25057;
+// Unsaved edits kept for the next start: the offer, the name of an untitled
+// list in it, a kept file that was refused and why, and a failure to keep.
+constexpr unsigned IDS_KEPT_OFFER = 28000;
+constexpr unsigned IDS_KEPT_UNTITLED = 28001;
+constexpr unsigned IDS_KEPT_REFUSED = 28002;
+constexpr unsigned IDS_KEPT_UNREADABLE = 28003;
+constexpr unsigned IDS_KEPT_NOT_OURS = 28004;
+constexpr unsigned IDS_KEPT_TRUNCATED = 28005;
+constexpr unsigned IDS_KEPT_NOT_KEPT_EDITS = 28006;
+constexpr unsigned IDS_KEPT_DAMAGED = 28007;
+constexpr unsigned IDS_KEPT_NOT_WRITTEN = 28008;
 // The structure view's commands, in its context menu and the Edit menu.
 constexpr unsigned ID_TREE_ADD_CHILD = 25060;
 constexpr unsigned ID_TREE_ADD_SIBLING = 25061;
@@ -227,29 +238,29 @@ constexpr unsigned IDR_TREE_CONTEXT = 25099;
 // The runtime's faults in the user's language: the text of fault code N
 // (KS_FAULT_* in Kestrune.h) is IDS_FAULT_BASE + N; the rest put a fault's
 // place and values into words.
-constexpr unsigned IDS_FAULT_BASE = 28000;
-constexpr unsigned IDS_FAULT_IN_TEXT = 28200;      // form, place, what
-constexpr unsigned IDS_FAULT_PLACE = 28201;        // line, column
-constexpr unsigned IDS_FAULT_IN_BINARY = 28202;    // form, what
-constexpr unsigned IDS_FAULT_IN_OBJECT = 28203;    // form, object, what
-constexpr unsigned IDS_FAULT_QUOTED = 28204;       // a value the text holds
-constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 28205;
-constexpr unsigned IDS_FAULT_FORM_XML = 28210;
-constexpr unsigned IDS_FAULT_FORM_JSON = 28211;
-constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 28212;
-constexpr unsigned IDS_FAULT_FORM_BINARY = 28213;
-constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 28214;  // these two as the subject of "cannot hold"
-constexpr unsigned IDS_FAULT_JSON_FORM = 28215;
-constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 28220;  // then real, NaN, infinity, boolean, date,
-                                                     // date-range, data, UID, value, to 28229
-constexpr unsigned IDS_FAULT_ROOT = 28230;
-constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 28231;
-constexpr unsigned IDS_FAULT_ERRNO_OTHER = 28240;    // the system's error number
-constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 28241;
-constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 28242;
-constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 28243;
-constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 28244;
-constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 28245;
-constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 28246;
-constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 28247;
-constexpr unsigned IDS_FAULT_ERRNO_IO = 28248;
+constexpr unsigned IDS_FAULT_BASE = 31000;
+constexpr unsigned IDS_FAULT_IN_TEXT = 31200;      // form, place, what
+constexpr unsigned IDS_FAULT_PLACE = 31201;        // line, column
+constexpr unsigned IDS_FAULT_IN_BINARY = 31202;    // form, what
+constexpr unsigned IDS_FAULT_IN_OBJECT = 31203;    // form, object, what
+constexpr unsigned IDS_FAULT_QUOTED = 31204;       // a value the text holds
+constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 31205;
+constexpr unsigned IDS_FAULT_FORM_XML = 31210;
+constexpr unsigned IDS_FAULT_FORM_JSON = 31211;
+constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 31212;
+constexpr unsigned IDS_FAULT_FORM_BINARY = 31213;
+constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 31214;  // these two as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_JSON_FORM = 31215;
+constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 31220;  // then real, NaN, infinity, boolean, date,
+                                                     // date-range, data, UID, value, to 31229
+constexpr unsigned IDS_FAULT_ROOT = 31230;
+constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 31231;
+constexpr unsigned IDS_FAULT_ERRNO_OTHER = 31240;    // the system's error number
+constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 31241;
+constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 31242;
+constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 31243;
+constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 31244;
+constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 31245;
+constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 31246;
+constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 31247;
+constexpr unsigned IDS_FAULT_ERRNO_IO = 31248;
