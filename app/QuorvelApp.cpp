@@ -39,13 +39,15 @@ QString languageCode(const LanguageCommand &command)
 
 // The editing component's context menu asks Qt for its words; so does
 // Qt's key field, which puts its prompt back each time it is cleared or
-// has taken a key, so the customise dialog's own words must come from here.
+// has taken a key, so the customise dialog's own words must come from here;
+// and so does the file dialog for one that Qt's catalogue does not have.
 constexpr CQtText kQtTexts[] = {
     {"ContextMenu", "Undo", IDS_EDITOR_UNDO},       {"ContextMenu", "Redo", IDS_EDITOR_REDO},
     {"ContextMenu", "Cut", IDS_EDITOR_CUT},         {"ContextMenu", "Copy", IDS_EDITOR_COPY},
     {"ContextMenu", "Paste", IDS_EDITOR_PASTE},     {"ContextMenu", "Delete", IDS_EDITOR_DELETE},
     {"ContextMenu", "Select All", IDS_EDITOR_SELECT_ALL},
     {"QKeySequenceEdit", "Press shortcut", IDS_CUSTOMIZE_PRESS_KEY},
+    {"QAbstractFileIconProvider", "Folder", IDS_FILE_DIALOG_FOLDER},
 };
 
 } // namespace

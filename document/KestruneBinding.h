@@ -31,6 +31,7 @@
 #define KESTRUNE_OPTIONAL_FUNCTIONS(X) \
     X(KsWriteStreamWriteBytes) \
     X(KsPropertyListCheckXMLBytes) \
+    X(KsErrorGetFault) \
     X(KsRecoveryCopyCreateForFile) \
     X(KsRecoveryCopyRemove) \
     KESTRUNE_WALK_FUNCTIONS(X)

@@ -1,10 +1,14 @@
 #include "KestruneRef.h"
 
+#include "RuntimeFault.h"
+
 #include <QByteArray>
 #include <array>
 
 std::optional<QString> KsErrorText(KsStringRef error)
 {
+    if (std::optional<QString> words = FaultText(error))
+        return words;
     std::array<char, 2048> utf8{};
     if (!error || !g_ks.KsStringGetCString(error, utf8.data(), int32_t(utf8.size()), kUtf8Encoding))
         return std::nullopt;

@@ -16,9 +16,10 @@ struct CKsReleaser {
 
 using CKsRef = std::unique_ptr<KsObject, CKsReleaser>;
 
-// The runtime's message for the user: its error string as UTF-8 in a buffer
-// of 2048 bytes, then at most 2047 UTF-16 units. Null when the string does
-// not fit or cannot be converted.
+// The runtime's message for the user: its fault in the resources' language
+// (RuntimeFault.h) where the runtime tells it, else its error string as
+// UTF-8 in a buffer of 2048 bytes, then at most 2047 UTF-16 units. Null when
+// the string does not fit or cannot be converted.
 #include <optional>
 #include <QString>
 std::optional<QString> KsErrorText(KsStringRef error);

@@ -1,5 +1,7 @@
 #include "ListText.h"
 
+#include "RuntimeFault.h"
+
 #include <QRegularExpression>
 
 #include <climits>
@@ -46,27 +48,34 @@ CTextVerdict CheckListText(std::string_view text)
 }
 
 namespace {
-const QRegularExpression &PlacePattern()
+// The place as the resources word it, or else as the runtime's English
+// text does (a runtime that cannot tell its faults).
+QRegularExpressionMatch PlaceIn(const QString &message)
 {
-    static const QRegularExpression place(QStringLiteral("\\bline (\\d+), column (\\d+)"));
-    return place;
+    static const QRegularExpression english(QStringLiteral("\\bline (\\d+), column (\\d+)"));
+    const QRegularExpression ours(FaultPlacePattern());
+    if (QRegularExpressionMatch match = ours.match(message); ours.isValid() && !ours.pattern().isEmpty() && match.hasMatch())
+        return match;
+    return english.match(message);
 }
 } // namespace
 
 QString WithErrorPlace(const QString &message, const CTextPlace &at)
 {
-    const QRegularExpressionMatch match = PlacePattern().match(message);
+    const QRegularExpressionMatch match = PlaceIn(message);
     if (!match.hasMatch())
         return message;
     QString placed = message;
-    placed.replace(match.capturedStart(), match.capturedLength(),
-                   QStringLiteral("line %1, column %2").arg(at.line).arg(at.column));
+    placed.replace(match.capturedStart(1), match.capturedLength(1), QString::number(at.line));
+    // The line's new digits moved the column's.
+    const qsizetype shift = QString::number(at.line).size() - match.capturedLength(1);
+    placed.replace(match.capturedStart(2) + shift, match.capturedLength(2), QString::number(at.column));
     return placed;
 }
 
 std::optional<CTextPlace> ErrorPlace(const QString &message)
 {
-    const QRegularExpressionMatch match = PlacePattern().match(message);
+    const QRegularExpressionMatch match = PlaceIn(message);
     if (!match.hasMatch())
         return std::nullopt;
     bool lineOk = false;

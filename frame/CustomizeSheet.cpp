@@ -33,7 +33,7 @@ void collectCommands(const CMenuEntry &popup, std::vector<CCustomizeSheet::Item>
         if (entry.popup)
             collectCommands(entry, items);
         else if (!entry.separator)
-            items.push_back({{Control::Command, entry.id, {}, {}}, CCommandBars::PlainCaption(entry.caption)});
+            items.push_back({{Control::Command, entry.id, {}, {}, {}}, CCommandBars::PlainCaption(entry.caption)});
     }
 }
 
@@ -85,7 +85,10 @@ CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
         m_commandCategories.push_back(std::move(all));
         m_commandCategories.push_back(std::move(menus));
         const QString newMenu = LoadResString(IDS_NEW_MENU);
-        m_commandCategories.push_back({newMenu, {{{Control::Popup, 0, newMenu, {}}, newMenu}}});
+        // Its caption is the resources' until the program has a way to
+        // rename it, so it follows the language.
+        const Control popup{Control::Popup, 0, newMenu, {}, QStringLiteral("s%1").arg(IDS_NEW_MENU)};
+        m_commandCategories.push_back({newMenu, {{popup, newMenu}}});
     }
 
     m_pTabs = new QTabWidget(this);

@@ -1,7 +1,8 @@
 /*
  * Kestrune: a small runtime that reads and writes property lists, XML and
  * binary ("bplist00"), behind a C interface of 18 functions and a few of
- * our own beside them (writing given bytes, walking a list and its text).
+ * our own beside them (writing given bytes, walking a list and its text,
+ * what a fault was).
  *
  * Objects are opaque and reference counted; whoever receives an object from a
  * function whose name contains "Create" owns it and gives it back with
@@ -33,7 +34,8 @@
  * the year 10000 (9999-12-31T23:59:59.99999999Z) is refused, not moved.
  *
  * Threads. The runtime keeps no state of its own between calls: no caches,
- * no globals that a call changes. Any function may be called from any
+ * no globals that a call changes (a fault travels with its error string).
+ * Any function may be called from any
  * thread while other threads call any function, as long as no object is
  * changed by one thread while another uses it; only streams change (open,
  * write, close), so a stream belongs to one thread at a time. Lists, strings,
@@ -287,6 +289,124 @@ KS_API int32_t KsWriteStreamWriteBytes(KsWriteStreamRef stream, const uint8_t *b
  * negative count, or bytes missing for a positive one, is refused with a
  * message. */
 KS_API KsBoolean KsPropertyListCheckXMLBytes(const uint8_t *bytes, int32_t count, KsStringRef *error);
+
+/* --- what a fault was (beside the 18) ------------------------------------ */
+
+/* Every error string the runtime hands out also knows what went wrong, where
+ * and with what value, so that a program can word the fault in its user's
+ * language instead of showing the English text. The text stays exactly as
+ * before; a program that never asks loses nothing.
+ *
+ * The fault belongs to the error string, not to the thread or the library:
+ * it is the fault of the call that gave that string, it can be asked from
+ * any thread (a check run on a worker is worded on the window's), and the
+ * runtime still keeps no state between calls.
+ *
+ * KsErrorGetFault fills *fault for an error string the runtime made and
+ * returns true; false (and *fault untouched) for NULL, any other object or
+ * a string of the caller's. The pointers in *fault are NUL-terminated UTF-8,
+ * never NULL, "" where the fault has none, and live as long as the error
+ * string does.
+ *
+ *   code    one of KS_FAULT_* below; KS_FAULT_OTHER for a message of no
+ *           kind listed here (the English text is then all there is).
+ *   format  the serialisation code of the text or form at fault (KS_FORMAT_*),
+ *           0 where none is meant.
+ *   line, column
+ *           where a text was refused, 1-based, the column counted in
+ *           characters as the message counts them; 0 when not in a text.
+ *   object  the binary list's object number the fault is in; -1 when none.
+ *   path    the path of keys and indexes of the value a text form cannot
+ *           hold ("/items/2", "" for the root and for other faults).
+ *   value   the value the message names: a tag or key as it stands in the
+ *           text (shortened as the message shortens it, quotes taken off),
+ *           a number, the system's error number of a failed read or write,
+ *           or for KS_FAULT_CANNOT_HOLD one of "integer", "real", "NaN",
+ *           "infinity", "boolean", "date", "date-range" (a date outside the
+ *           years 1 to 9999), "data", "UID", "value".
+ *   value2  a second value: the end tag that was expected, the folder of a
+ *           recovery copy, the element a misplaced one stands in. */
+typedef struct KsFault {
+    int32_t code;
+    int32_t format;
+    int32_t line;
+    int32_t column;
+    int64_t object;
+    const char *path;
+    const char *value;
+    const char *value2;
+} KsFault;
+
+KS_API KsBoolean KsErrorGetFault(KsStringRef error, KsFault *fault);
+
+/* Faults outside any text. */
+#define KS_FAULT_OTHER 1
+#define KS_FAULT_OUT_OF_MEMORY 2
+#define KS_FAULT_MISUSE 3          /* a call given what it cannot take: a closed stream, no data, a bad code */
+#define KS_FAULT_EMPTY 4           /* the file is empty */
+#define KS_FAULT_INPUT_TOO_LARGE 5 /* value: the most bytes read */
+#define KS_FAULT_OUTPUT_TOO_LARGE 6
+#define KS_FAULT_READ 7            /* value: errno */
+#define KS_FAULT_WRITE 8           /* value: errno; nothing is said of the target */
+#define KS_FAULT_WRITE_UNDONE 9    /* value: errno; the target written over was put back as it was */
+#define KS_FAULT_WRITE_KEPT 10     /* value: errno, value2: the recovery copy holding the old bytes */
+#define KS_FAULT_NO_RECOVERY_COPY 11 /* value: errno, value2: the cache folder ("" when there is none) */
+#define KS_FAULT_CANNOT_HOLD 12    /* format: the text form, path and value as told above */
+#define KS_FAULT_ATTRIBUTES_NOT_KEPT 13 /* value: errno; the file's access list and extended attributes
+                                           could not go with its new contents, so it was left as it was */
+
+/* Faults in a text (line and column) or a binary list (object). */
+#define KS_FAULT_UNEXPECTED_END 100
+#define KS_FAULT_INVALID_UTF8 101
+#define KS_FAULT_TOO_DEEP 102          /* value: the most levels */
+#define KS_FAULT_TEXT_TOO_LARGE 103    /* its XML text would be far larger than the input */
+#define KS_FAULT_DUPLICATE_KEY 104     /* value: the key */
+#define KS_FAULT_STRING_TOO_LONG 105
+#define KS_FAULT_DATA_TOO_LONG 106
+#define KS_FAULT_CONTAINER_TOO_LONG 107
+#define KS_FAULT_TEXT_AFTER_END 108
+#define KS_FAULT_NO_LIST 109           /* nothing, or no value, where the list should be */
+#define KS_FAULT_MORE_THAN_ONE_VALUE 110
+#define KS_FAULT_UNEXPECTED_CHARACTER 111 /* value: the character, quoted, or "" for a control or non-ASCII one */
+#define KS_FAULT_STRING_NOT_CLOSED 112
+#define KS_FAULT_COMMENT_NOT_CLOSED 113
+#define KS_FAULT_DATA_NOT_CLOSED 114
+#define KS_FAULT_DICTIONARY_NOT_CLOSED 115
+#define KS_FAULT_ARRAY_NOT_CLOSED 116
+#define KS_FAULT_BAD_ESCAPE 117
+#define KS_FAULT_CONTROL_CHARACTER 118
+#define KS_FAULT_MALFORMED_NUMBER 119
+#define KS_FAULT_MALFORMED_INTEGER 120  /* value: the text, where the message quotes it */
+#define KS_FAULT_INTEGER_OUT_OF_RANGE 121
+#define KS_FAULT_MALFORMED_REAL 122
+#define KS_FAULT_REAL_OUT_OF_RANGE 123
+#define KS_FAULT_MALFORMED_DATE 124
+#define KS_FAULT_DATE_OUT_OF_RANGE 125
+#define KS_FAULT_MALFORMED_DATA 126
+#define KS_FAULT_NULL 127              /* JSON's null */
+#define KS_FAULT_EXPECTED_KEY 128      /* value: what stands there instead */
+#define KS_FAULT_KEY_WITHOUT_VALUE 129 /* value: the key */
+#define KS_FAULT_KEY_NOT_STRING 130
+/* XML */
+#define KS_FAULT_MALFORMED_TAG 140     /* value: the tag's name, when known */
+#define KS_FAULT_MALFORMED_END_TAG 141
+#define KS_FAULT_MALFORMED_ATTRIBUTE 142 /* value: the tag's name */
+#define KS_FAULT_MALFORMED_DECLARATION 143 /* a DOCTYPE or other <!...> */
+#define KS_FAULT_MISMATCHED_END_TAG 144  /* value: the end tag found, value2: the one expected */
+#define KS_FAULT_BAD_ENTITY 145          /* value: the entity or character reference, when named */
+#define KS_FAULT_UNKNOWN_ELEMENT 146     /* value: the element */
+#define KS_FAULT_MISPLACED_ELEMENT 147   /* value: the element, value2: where it stands ("" for the top) */
+#define KS_FAULT_MISPLACED_TEXT 148      /* value2: the element holding it ("" outside elements) */
+/* binary */
+#define KS_FAULT_NOT_BINARY 160
+#define KS_FAULT_TRUNCATED 161
+#define KS_FAULT_UNSUPPORTED_VERSION 162 /* value: the version */
+#define KS_FAULT_BAD_TRAILER 163
+#define KS_FAULT_DAMAGED_OBJECT 164      /* an offset, length or reference that leads nowhere */
+#define KS_FAULT_UNSUPPORTED_OBJECT 165  /* value: its marker */
+#define KS_FAULT_BAD_STRING 166          /* a string that is not the text it says it is */
+#define KS_FAULT_UID_OUT_OF_RANGE 167
+#define KS_FAULT_REFERENCE_LOOP 168
 
 /* --- walking a list and its XML text (beside the 18) ---------------------- */
 

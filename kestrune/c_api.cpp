@@ -12,6 +12,7 @@
 #include "binary_writer.h"
 #include "json_reader.h"
 #include "json_writer.h"
+#include "faults.h"
 #include "objects.h"
 #include "openstep_reader.h"
 #include "openstep_writer.h"
@@ -55,17 +56,6 @@ bool valueOf(KsRef ref, Node &out)
     }
     default:
         return false;
-    }
-}
-
-void setError(KsStringRef *error, std::string message)
-{
-    if (error == nullptr)
-        return;
-    try {
-        *error = new StringObject(std::move(message));
-    } catch (...) {
-        *error = nullptr;
     }
 }
 

@@ -31,7 +31,7 @@ inline void release(KsObject *o)
         delete o;
 }
 
-struct StringObject final : KsObject {
+struct StringObject : KsObject {  // error strings are one kind (faults.h)
     explicit StringObject(std::string s) : KsObject(KsKind::String), text(std::move(s)) {}
     std::string text;  // valid UTF-8
 };

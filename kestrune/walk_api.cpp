@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "faults.h"
 #include "objects.h"
 #include "xml_reader.h"
 
@@ -30,17 +31,6 @@ PropertyListObject *listOf(KsPropertyListRef ref)
 bool isContainer(const Node *n)
 {
     return n != nullptr && (n->type == Type::Array || n->type == Type::Dict);
-}
-
-void setError(KsStringRef *error, std::string message)
-{
-    if (error == nullptr)
-        return;
-    try {
-        *error = new StringObject(std::move(message));
-    } catch (...) {
-        *error = nullptr;
-    }
 }
 
 // The caller's text as the ranges read it; false when it could not be

@@ -9,6 +9,7 @@
 #include "WinApp.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QRegularExpression>
@@ -30,7 +31,8 @@ constexpr int kMaxKeysPerCommand = 16;
 const char *const kPlaceProperty = "commandBarsPlace";
 
 // One control per line: dots for the depth, then "-" for a separator, a
-// command's number, or ">" and a pop-up's caption.
+// command's number, or ">" and a pop-up's caption, a tab and its origin
+// when it has one.
 void controlsText(const CCommandBars::Controls &controls, int depth, QStringList &lines)
 {
     for (const CCommandBars::Control &c : controls) {
@@ -40,8 +42,10 @@ void controlsText(const CCommandBars::Controls &controls, int depth, QStringList
         case CCommandBars::Control::Command: line += QString::number(c.id); break;
         case CCommandBars::Control::Popup: {
             QString caption = c.caption;
-            caption.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+            caption.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
             line += QLatin1Char('>') + caption;
+            if (!c.origin.isEmpty())
+                line += QLatin1Char('\t') + c.origin;
             break;
         }
         }
@@ -79,7 +83,11 @@ CCommandBars::Controls parseControls(const QString &text)
             control.kind = CCommandBars::Control::Separator;
         } else if (rest.front() == QLatin1Char('>')) {
             control.kind = CCommandBars::Control::Popup;
-            control.caption = rest.mid(1).toString();
+            const QStringView text = rest.mid(1);
+            const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+            control.caption = (tab < 0 ? text : text.left(tab)).toString();
+            if (tab >= 0)
+                control.origin = text.mid(tab + 1).toString();
         } else {
             bool ok = false;
             control.id = rest.toUInt(&ok);
@@ -93,18 +101,69 @@ CCommandBars::Controls parseControls(const QString &text)
     return top;
 }
 
-CCommandBars::Controls controlsOf(const CMenuEntry &popup)
+// A menu resource's entries as controls; origin names the pop-up they are
+// in ("m" for the menu itself).
+CCommandBars::Controls controlsOf(const CMenuEntry &popup, const QString &origin = QStringLiteral("m"))
 {
     CCommandBars::Controls controls;
+    int index = 0;
     for (const CMenuEntry &entry : popup.items) {
-        if (entry.separator)
-            controls.push_back({CCommandBars::Control::Separator, 0, {}, {}});
-        else if (entry.popup)
-            controls.push_back({CCommandBars::Control::Popup, 0, entry.caption, controlsOf(entry)});
-        else
-            controls.push_back({CCommandBars::Control::Command, entry.id, {}, {}});
+        if (entry.separator) {
+            controls.push_back({CCommandBars::Control::Separator, 0, {}, {}, {}});
+        } else if (entry.popup) {
+            const QString inner = origin + (origin.size() > 1 ? QStringLiteral(".") : QString()) + QString::number(index);
+            controls.push_back({CCommandBars::Control::Popup, 0, entry.caption, controlsOf(entry, inner), inner});
+        } else {
+            controls.push_back({CCommandBars::Control::Command, entry.id, {}, {}, {}});
+        }
+        ++index;
     }
     return controls;
+}
+
+// The pop-up of a menu resource that an origin ("m1.2") names; null when
+// there is none.
+const CMenuEntry *popupAt(const CMenuEntry *menu, QStringView origin)
+{
+    if (!menu || !origin.startsWith(QLatin1Char('m')) || origin.size() < 2)
+        return nullptr;
+    for (QStringView part : origin.mid(1).split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int index = part.toInt(&ok);
+        if (!ok || index < 0 || size_t(index) >= menu->items.size() || !menu->items[size_t(index)].popup)
+            return nullptr;
+        menu = &menu->items[size_t(index)];
+    }
+    return menu;
+}
+
+// A caption as the user reads it: no access key, neither "&File" nor
+// "文件(&F)".
+QString readCaption(const QString &caption)
+{
+    static const QRegularExpression key(QStringLiteral("\\(&[^)]\\)$"));
+    QString text = caption;
+    text.remove(key);
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+// The origin of the pop-up in menu whose caption reads as caption.
+QString originOf(const CMenuEntry *menu, const QString &caption, const QString &origin = QStringLiteral("m"))
+{
+    if (!menu)
+        return {};
+    int index = 0;
+    for (const CMenuEntry &entry : menu->items) {
+        if (entry.popup) {
+            const QString inner = origin + (origin.size() > 1 ? QStringLiteral(".") : QString()) + QString::number(index);
+            if (readCaption(entry.caption) == caption)
+                return inner;
+            if (QString found = originOf(&entry, caption, inner); !found.isEmpty())
+                return found;
+        }
+        ++index;
+    }
+    return {};
 }
 
 void collectCaptions(const CMenuEntry &popup, std::map<unsigned, QString> &captions, std::unordered_set<unsigned> &known)
@@ -383,11 +442,11 @@ bool CCommandBars::LoadToolBar(QToolBar *toolBar, unsigned toolbarId, unsigned b
     size_t image = 0;
     for (unsigned id : resource->buttons) {
         if (id == 0) {
-            bar->defaults.push_back({Control::Separator, 0, {}, {}});
+            bar->defaults.push_back({Control::Separator, 0, {}, {}, {}});
             continue;
         }
         m_known.insert(id);
-        bar->defaults.push_back({Control::Command, id, {}, {}});
+        bar->defaults.push_back({Control::Command, id, {}, {}, {}});
         if (image < images.size())
             m_toolbarImages[id] = QIcon(images[image++]);
     }
@@ -652,7 +711,9 @@ bool CCommandBars::SetPopupCaption(const Place &place, int index, const QString 
         || name.isEmpty())
         return false;
     if ((*list)[size_t(index)].caption != name) {
+        // A name the user typed is theirs: no language changes it.
         (*list)[size_t(index)].caption = name;
+        (*list)[size_t(index)].origin.clear();
         rebuild(place.bar);
     }
     return true;
@@ -667,7 +728,7 @@ bool CCommandBars::SetBeginGroup(const Place &place, int index, bool begin)
     if (has == begin)
         return true;
     if (begin)
-        list->insert(list->begin() + index, Control{Control::Separator, 0, {}, {}});
+        list->insert(list->begin() + index, Control{Control::Separator, 0, {}, {}, {}});
     else
         list->erase(list->begin() + index - 1);
     rebuild(place.bar);
@@ -717,7 +778,7 @@ CCommandBars::Controls CCommandBars::sanitized(const Controls &controls, const P
             if (int(place.path.size()) + 1 < kMaxDepth) {
                 Place inner = place;
                 inner.path.push_back(int(out.size()));
-                out.push_back({Control::Popup, 0, c.caption, sanitized(c.items, inner)});
+                out.push_back({Control::Popup, 0, c.caption, sanitized(c.items, inner), c.origin});
             }
             break;
         }
@@ -852,6 +913,38 @@ bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void CCommandBars::translateCaptions(Controls &controls) const
+{
+    const CMenuEntry *menu = GetMenuResource();
+    const auto builtin = BuiltinResources().Menus().find(m_nMenuId);
+    const CMenuEntry *builtinMenu = builtin == BuiltinResources().Menus().end() ? nullptr : &builtin->second;
+    for (Control &c : controls) {
+        if (c.kind != Control::Popup)
+            continue;
+        // Written before pop-ups kept their origin: the caption tells.
+        if (c.origin.isEmpty()) {
+            const QString caption = readCaption(c.caption);
+            c.origin = originOf(builtinMenu, caption);
+            if (c.origin.isEmpty())
+                c.origin = originOf(menu, caption);
+        }
+        if (const CMenuEntry *popup = popupAt(menu, c.origin)) {
+            c.caption = popup->caption;
+        } else if (c.origin.startsWith(QLatin1Char('s'))) {
+            bool ok = false;
+            const unsigned id = c.origin.mid(1).toUInt(&ok);
+            if (const QString text = ok ? LoadResString(id) : QString(); !text.isEmpty())
+                c.caption = text;
+            else
+                c.origin.clear();
+        } else {
+            // The resources no longer have it: the caption is all there is.
+            c.origin.clear();
+        }
+        translateCaptions(c.items);
+    }
+}
+
 void CCommandBars::SaveState(CProfile &profile, const QString &section) const
 {
     // Only lists the user changed are written, so that a later program's
@@ -904,8 +997,11 @@ void CCommandBars::LoadState(const CProfile &profile, const QString &section)
     options.shortcutsInTips = profile.GetInt(section, QStringLiteral("ShortcutsInTips"), 0) != 0;
     SetOptions(options);
 
-    if (profile.Contains(section, QStringLiteral("MenuBar")))
-        SetButtons(kMenuBar, parseControls(profile.GetString(section, QStringLiteral("MenuBar"))));
+    if (profile.Contains(section, QStringLiteral("MenuBar"))) {
+        Controls menu = parseControls(profile.GetString(section, QStringLiteral("MenuBar")));
+        translateCaptions(menu);
+        SetButtons(kMenuBar, menu);
+    }
 
     // The user's toolbars first, so that their buttons are read below.
     const QString users = profile.GetString(section, QStringLiteral("UserToolBars"));
@@ -927,7 +1023,9 @@ void CCommandBars::LoadState(const CProfile &profile, const QString &section)
     for (ToolBar &bar : m_toolBars) {
         const QString buttons = QStringLiteral("ToolBar%1Buttons").arg(bar.id);
         if (profile.Contains(section, buttons)) {
-            bar.buttons = sanitized(parseControls(profile.GetString(section, buttons)), {bar.id, {}});
+            Controls stored = parseControls(profile.GetString(section, buttons));
+            translateCaptions(stored);
+            bar.buttons = sanitized(stored, {bar.id, {}});
             rebuildToolBar(bar);
         }
         // Settings written before the band layout held it; the layout,

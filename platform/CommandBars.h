@@ -35,6 +35,11 @@ public:
         unsigned id = 0;               // a command's
         QString caption;               // a pop-up's
         std::vector<Control> items;    // a pop-up's
+        // Where a pop-up's caption comes from, so that it follows the
+        // resources' language: "m" and the positions of its pop-up in the
+        // menu resource ("m0", "m1.2"), "s" and a string's number, or
+        // empty for a caption of the user's own, which stays as typed.
+        QString origin = {};
         bool operator==(const Control &) const = default;
     };
     using Controls = std::vector<Control>;
@@ -200,6 +205,10 @@ private:
     const ToolBar *findBar(unsigned barId) const;
     Controls *listAt(const Place &place);
     const Controls *listAt(const Place &place) const;
+    // The captions of the pop-ups that come from the resources, in the
+    // resources' language; a pop-up stored without its origin gets the
+    // one whose caption it has, in the built-in language or this one.
+    void translateCaptions(Controls &controls) const;
     // Drops unknown commands, repeated commands and stray separators.
     Controls sanitized(const Controls &controls, const Place &place) const;
 

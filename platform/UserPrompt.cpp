@@ -1,5 +1,6 @@
 #include "UserPrompt.h"
 
+#include "FileDialogLocale.h"
 #include "Folders.h"
 #include "FrameworkIds.h"
 #include "ResourceManager.h"
@@ -84,7 +85,12 @@ void CUserPrompt::Beep(unsigned)
 
 QString CUserPrompt::GetOpenFileName(const QString &title, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    UseProgramLocale(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 // The extension a filter such as "plist 文件 (*.plist)" stands for; empty
@@ -101,6 +107,7 @@ QString CUserPrompt::GetSaveFileName(const QString &title, const QString &filter
 {
     QFileDialog dialog(QApplication::activeWindow(), title, initialPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    UseProgramLocale(dialog);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
     // The dialog adds the extension itself, so that the file it asks about

@@ -32,6 +32,8 @@ constexpr unsigned IDS_EDITOR_COPY = 21103;
 constexpr unsigned IDS_EDITOR_PASTE = 21104;
 constexpr unsigned IDS_EDITOR_DELETE = 21105;
 constexpr unsigned IDS_EDITOR_SELECT_ALL = 21106;
+// The file dialog's word for a folder, which Qt's catalogue lacks.
+constexpr unsigned IDS_FILE_DIALOG_FOLDER = 21110;
 // The document's messages, in English in the built-in resources as the
 // program has always shown them.
 constexpr unsigned IDS_DLL_NOT_INSTALLED = 21200;
@@ -233,3 +235,32 @@ constexpr unsigned ID_TREE_TYPE_FIRST = 25070;
 constexpr unsigned ID_TREE_TYPE_LAST = 25077;
 // The tree's context menu.
 constexpr unsigned IDR_TREE_CONTEXT = 25099;
+// The runtime's faults in the user's language: the text of fault code N
+// (KS_FAULT_* in Kestrune.h) is IDS_FAULT_BASE + N; the rest put a fault's
+// place and values into words.
+constexpr unsigned IDS_FAULT_BASE = 31000;
+constexpr unsigned IDS_FAULT_IN_TEXT = 31200;      // form, place, what
+constexpr unsigned IDS_FAULT_PLACE = 31201;        // line, column
+constexpr unsigned IDS_FAULT_IN_BINARY = 31202;    // form, what
+constexpr unsigned IDS_FAULT_IN_OBJECT = 31203;    // form, object, what
+constexpr unsigned IDS_FAULT_QUOTED = 31204;       // a value the text holds
+constexpr unsigned IDS_FAULT_UNSHOWN_CHARACTER = 31205;
+constexpr unsigned IDS_FAULT_FORM_XML = 31210;
+constexpr unsigned IDS_FAULT_FORM_JSON = 31211;
+constexpr unsigned IDS_FAULT_FORM_OPENSTEP = 31212;
+constexpr unsigned IDS_FAULT_FORM_BINARY = 31213;
+constexpr unsigned IDS_FAULT_OPENSTEP_FORM = 31214;  // these two as the subject of "cannot hold"
+constexpr unsigned IDS_FAULT_JSON_FORM = 31215;
+constexpr unsigned IDS_FAULT_UNFIT_INTEGER = 31220;  // then real, NaN, infinity, boolean, date,
+                                                     // date-range, data, UID, value, to 31229
+constexpr unsigned IDS_FAULT_ROOT = 31230;
+constexpr unsigned IDS_FAULT_NO_CACHE_FOLDER = 31231;
+constexpr unsigned IDS_FAULT_ERRNO_OTHER = 31240;    // the system's error number
+constexpr unsigned IDS_FAULT_ERRNO_ACCESS = 31241;
+constexpr unsigned IDS_FAULT_ERRNO_NO_SPACE = 31242;
+constexpr unsigned IDS_FAULT_ERRNO_QUOTA = 31243;
+constexpr unsigned IDS_FAULT_ERRNO_READ_ONLY = 31244;
+constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 31245;
+constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 31246;
+constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 31247;
+constexpr unsigned IDS_FAULT_ERRNO_IO = 31248;

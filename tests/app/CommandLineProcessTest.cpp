@@ -116,7 +116,7 @@ TEST_F(CommandLineProcess, MistakesAndFailuresGoToStderrWithTheirStatus)
         {{"--language", "en", "--bogus"}, 2, "quorvel: There is no option “--bogus”. See --help for the usage.\n"},
         {{"-p"}, 1, "quorvel: 没有指定要打印的文件。\n"},
         {{"-pt", file, "No Such Printer"}, 1, "quorvel: 找不到打印机“No Such Printer”。\n"},
-        {{"-p", missing}, 1, "quorvel: Error creating dictionary from given plist file.\n"},
+        {{"-p", missing}, 1, "quorvel: 无法从所给的 plist 文件创建字典。\n"},
         {{"--language", "en", "-pt", file, "No Such Printer"}, 1, "quorvel: The printer “No Such Printer” cannot be found.\n"},
     };
     for (const Case &c : cases) {

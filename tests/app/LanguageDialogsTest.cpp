@@ -6,11 +6,21 @@
 #include "Dialog.h"
 #include "MainFrame.h"
 #include "QuorvelDoc.h"
+#include "ResourceManager.h"
 #include "resource.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <Qsci/qsciscintillabase.h>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -211,4 +221,176 @@ TEST(LanguageDialogs, TheEnglishTranslationMakesMenusDialogsTheSheetAndThePrompt
     EXPECT_TRUE(seen.promptButtons.contains(QStringLiteral("Cancel"))) << qPrintable(seen.promptButtons.join('|'));
     EXPECT_EQ(seen.openTitle, QStringLiteral("Open"));
     EXPECT_TRUE(seen.openLabels.contains(QStringLiteral("Look in:"))) << qPrintable(seen.openLabels.join('|'));
+}
+
+namespace {
+
+// The language a start speaks, and what the runtime's faults then say.
+struct Speaking {
+    const char *name;
+    QStringList switches;
+    QString malformedEndTag, truncatedBinary, cannotHoldInteger, cannotHoldData;
+};
+
+const Speaking kSpeaking[] = {
+    {"built-in Chinese", {},
+     QStringLiteral("XML 在第 5 行第 20 列有错误:结束标记格式不正确。"),
+     QStringLiteral("二进制属性列表有错误:文件不完整。"),
+     QStringLiteral("无法写入文件。\n\n旧式文本格式无法保存 /b/0 处的整数。"),
+     QStringLiteral("无法写入文件。\n\nJSON 格式无法保存 /blob 处的数据。")},
+    {"English", {QStringLiteral("--language"), QStringLiteral("en")},
+     QStringLiteral("XML error at line 5, column 20: malformed end tag."),
+     QStringLiteral("Binary property list error: the file is truncated."),
+     QStringLiteral("Can't write to file.\n\nThe old-style text form cannot hold the integer at /b/0."),
+     QStringLiteral("Can't write to file.\n\nJSON cannot hold the data at /blob.")},
+};
+
+QString WriteFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// The text of the message box that work shows; the box is answered with
+// its escape button, as a user closing it would.
+QString MessageOf(const std::function<void()> &work)
+{
+    QString text;
+    EXPECT_TRUE(WhileOpen(work, [&](QWidget &w) {
+        auto *box = qobject_cast<QMessageBox *>(&w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        if (box->escapeButton())
+            box->escapeButton()->click();
+        else
+            box->close();
+    }));
+    return text;
+}
+
+// Opens path, replaces the first `from` in the editor with `to` as one edit
+// and saves: the message the save shows.
+QString SaveAfterEdit(const Speaking &speaking, const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    CAppHarness run(speaking.switches + QStringList{path});
+    EXPECT_TRUE(run.started);
+    if (!run.started)
+        return {};
+    auto *editor = run.Frame()->findChild<QsciScintillaBase *>();
+    EXPECT_NE(editor, nullptr);
+    if (!editor)
+        return {};
+    const QByteArray text = run.ShownText();
+    const long at = long(text.indexOf(from));
+    EXPECT_GE(at, 0) << text.toStdString();
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, at, at + long(from.size()));
+    editor->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, 0UL, to.constData());
+    CAppHarness::ProcessEvents();
+    return MessageOf([&] { run.Frame()->SendCommand(ID_FILE_SAVE); });
+}
+
+} // namespace
+
+// A damaged file and a value a text form cannot hold, through the real open
+// and save: the runtime's faults in the resources' language, with their
+// place, and never a choice the user is not offered.
+TEST(LanguageDialogs, TheRuntimesFaultsSpeakTheResourcesLanguage)
+{
+    QTemporaryDir folder;
+    const QString broken = WriteFile(folder, QStringLiteral("broken.plist"),
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                     "\t<key>a</key>\n\t<string>b</string></ string>\n</dict>\n</plist>\n");
+    const QString binary = WriteFile(folder, QStringLiteral("cut.plist"), QByteArray("bplist00\xd1\x01\x02", 11));
+    for (const Speaking &speaking : kSpeaking) {
+        SCOPED_TRACE(speaking.name);
+        SetTranslation(nullptr);  // as a new process starts
+        // The damaged XML text is offered for repair; the escape button
+        // declines, which ends the start.
+        const QString repair = MessageOf([&] { CAppHarness run(speaking.switches + QStringList{broken}); });
+        EXPECT_TRUE(repair.startsWith(speaking.malformedEndTag + QStringLiteral("\n\n"))) << repair.toStdString();
+        EXPECT_EQ(MessageOf([&] { CAppHarness run(speaking.switches + QStringList{binary}); }), speaking.truncatedBinary);
+
+        const QString oldStyle = WriteFile(folder, QStringLiteral("old.txt"), "{ b = ( x ); }\n");
+        EXPECT_EQ(SaveAfterEdit(speaking, oldStyle, "<string>x</string>", "<integer>1</integer>"),
+                  speaking.cannotHoldInteger);
+        const QString json = WriteFile(folder, QStringLiteral("list.json"), "{\"blob\": \"x\"}\n");
+        const QString dataSaved = SaveAfterEdit(speaking, json, "<string>x</string>", "<data>AAEC</data>");
+        EXPECT_EQ(dataSaved, speaking.cannotHoldData) << dataSaved.toStdString();
+        // Writing dates and data as strings is no choice the save offers.
+        EXPECT_FALSE(dataSaved.contains(QStringLiteral("unless"))) << dataSaved.toStdString();
+    }
+}
+
+// Under LANG=C.UTF-8 (as this test runs) the file dialog still speaks the
+// resources' language: its words, its sizes and its dates.
+TEST(LanguageDialogs, TheFileDialogsSizesDatesAndWordsFollowTheResources)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    WriteFile(folder, QStringLiteral("a.plist"), QByteArray(750, ' '));
+    const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("a.plist"))).lastModified();
+    struct Case {
+        const char *name;
+        QStringList switches;
+        QLocale locale;
+        QString folderWord, size;
+    } cases[] = {
+        {"built-in Chinese", {}, QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("文件夹"),
+         QStringLiteral("750 字节")},
+        {"English", {QStringLiteral("--language"), QStringLiteral("en")}, QLocale(QLocale::English, QLocale::UnitedStates),
+         QStringLiteral("Folder"), QStringLiteral("750 bytes")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTranslation(nullptr);  // as a new process starts
+        CAppHarness run(c.switches + QStringList{kFixture});
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(QLocale().name(), c.locale.name());
+        QStringList sub, file;
+        bool wide = false;
+        EXPECT_TRUE(WhileOpen([&] { run.Frame()->SendCommand(ID_FILE_OPEN); },
+                               [&](QWidget &w) {
+                                   auto *dialog = qobject_cast<QFileDialog *>(&w);
+                                   ASSERT_NE(dialog, nullptr);
+                                   dialog->setNameFilter(QStringLiteral("*"));
+                                   dialog->setViewMode(QFileDialog::Detail);
+                                   dialog->setDirectory(folder.path());
+                                   QTreeView *view = nullptr;
+                                   for (QTreeView *each : dialog->findChildren<QTreeView *>())
+                                       if (each->isVisible())
+                                           view = each;
+                                   ASSERT_NE(view, nullptr);
+                                   QElapsedTimer clock;
+                                   clock.start();
+                                   auto rows = [&] {
+                                       QStringList names;
+                                       const QModelIndex root = view->rootIndex();
+                                       for (int r = 0; r < view->model()->rowCount(root); ++r)
+                                           names << view->model()->index(r, 0, root).data().toString();
+                                       return names;
+                                   };
+                                   while (rows().size() < 2 && clock.elapsed() < 5000)
+                                       QApplication::processEvents(QEventLoop::AllEvents, 50);
+                                   const QModelIndex root = view->rootIndex();
+                                   for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                                       QStringList &row = view->model()->index(r, 0, root).data().toString() ==
+                                                                  QLatin1String("sub") ? sub : file;
+                                       for (int column = 0; column < 4; ++column)
+                                           row << view->model()->index(r, column, root).data().toString();
+                                   }
+                                   // The size is shown whole, not cut to "750…tes".
+                                   wide = file.size() == 4 && view->header()->sectionSize(1) >
+                                           view->fontMetrics().horizontalAdvance(file[1]);
+                                   dialog->reject();
+                               }));
+        ASSERT_EQ(sub.size(), 4);
+        ASSERT_EQ(file.size(), 4);
+        EXPECT_EQ(sub[2], c.folderWord);
+        EXPECT_EQ(file[1], c.size);
+        EXPECT_EQ(file[3], c.locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_TRUE(wide) << file[1].toStdString();
+    }
 }

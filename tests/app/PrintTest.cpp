@@ -8,6 +8,7 @@
 #include "QuorvelDoc.h"
 #include "TestFiles.h"
 #include "TestPrompt.h"
+#include "ResourceManager.h"
 #include "resource.h"
 
 #include <QFileInfo>
@@ -63,7 +64,7 @@ TEST_F(PrintTest, PrintSwitchFailuresSayWhyOnTheTerminalWithoutADialog)
     const Case cases[] = {
         {"no such printer", {QStringLiteral("-pt"), file, QStringLiteral("Nowhere")}, true, QStringLiteral("找不到打印机“Nowhere”。")},
         {"no printer at all", {QStringLiteral("-p"), file}, false, QStringLiteral("没有可用的打印机。")},
-        {"file not opened", {QStringLiteral("-p"), missing}, true, QStringLiteral("Error creating dictionary from given plist file.")},
+        {"file not opened", {QStringLiteral("-p"), missing}, true, LoadResString(IDS_NO_DICTIONARY)},
         {"not a list", {QStringLiteral("-p"), FixturePath(QStringLiteral("NotAPlist.plist"))}, true, {}},
         {"no file", {QStringLiteral("-p")}, true, QStringLiteral("没有指定要打印的文件。")},
     };

@@ -23,12 +23,19 @@
 #include <unistd.h>
 
 namespace {
-QByteArray ListText(const char *word, int entries)
+// The old text's array stands in a dictionary, the new text's alone: the
+// new text's start followed by the old text's end is never a list, wherever
+// the write was cut (with both arrays alone, a cut at 256 KiB happened to
+// join "<string>a" and " long</string>" into one).
+QByteArray ListText(const char *word, int entries, bool inDictionary = false)
 {
-    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n";
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    if (inDictionary)
+        text += "<dict>\n<key>items</key>\n";
+    text += "<array>\n";
     for (int k = 0; k < entries; ++k)
         text += "\t<string>" + QByteArray(word) + ' ' + QByteArray::number(k) + " with text to make it long</string>\n";
-    return text + "</array>\n</plist>\n";
+    return text + "</array>\n" + (inDictionary ? "</dict>\n" : "") + "</plist>\n";
 }
 
 QByteArray Slurp(const QString &path)
@@ -109,7 +116,7 @@ protected:
 
     QTemporaryDir folder;
     QString cache, path, other;
-    const QByteArray oldText = ListText("before", 20000);
+    const QByteArray oldText = ListText("before", 20000, true);
     const QByteArray newText = ListText("after", 60000);
     QByteArray mixed;
 };

@@ -47,7 +47,7 @@ protected:
     }
     static std::pair<long, long> PlaceIn(const QString &message)
     {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("line (\\d+), column (\\d+)")).match(message);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("第 (\\d+) 行第 (\\d+) 列")).match(message);
         return m.hasMatch() ? std::pair{m.captured(1).toLong(), m.captured(2).toLong()} : std::pair{0L, 0L};
     }
 

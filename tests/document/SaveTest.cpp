@@ -3,8 +3,12 @@
 #include "../views/ViewFixture.h"
 
 #include "LongOperation.h"
+#include "ResourceManager.h"
+#include "resource.h"
 
+#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -143,7 +147,7 @@ TEST_F(SaveTest, InvalidTextShowsTheRuntimesMessageAndLeavesTheFile)
     Press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("Quorvel"));
-    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("line"), Qt::CaseInsensitive))
+    EXPECT_TRUE(prompt.messages[0].text.contains(QRegularExpression(QStringLiteral("第 \\d+ 行第 \\d+ 列"))))
         << prompt.messages[0].text.toStdString();
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_TRUE(run->Doc()->IsModified());
@@ -178,7 +182,7 @@ TEST_F(SaveTest, FailedSavesLeaveTheDiskAsItWas)
     // A folder that does not exist: nothing can be opened for writing.
     prompt.fileNames.push_back(folder.filePath(QStringLiteral("missing/x.plist")));
     EXPECT_FALSE(run->Doc()->DoSave(QString()));
-    EXPECT_EQ(prompt.LastMessage(), QStringLiteral("Can't open file for write."));
+    EXPECT_EQ(prompt.LastMessage(), LoadResString(IDS_CANT_OPEN_FOR_WRITE));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("missing"))));
 
     // The disk refuses the bytes: the write fails, the file keeps its own.
@@ -192,7 +196,7 @@ TEST_F(SaveTest, FailedSavesLeaveTheDiskAsItWas)
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(ok);
     // The fixed text, then the runtime's reason.
-    EXPECT_EQ(prompt.LastMessage(), QStringLiteral("Can't write to file.\n\nCould not write the file: File too large."));
+    EXPECT_EQ(prompt.LastMessage(), QStringLiteral("无法写入文件。\n\n无法写入文件:文件过大。"));
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
 

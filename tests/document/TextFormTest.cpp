@@ -59,7 +59,7 @@ TEST_F(TextFormTest, AnEditThatNoLongerFitsTheFormLeavesTheFileAndSaysWhy)
     Replace("<string>Demo</string>", "<integer>7</integer>");
     Save();
     EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_TRUE(prompt.LastMessage().contains(QStringLiteral("cannot hold the integer at /name")))
+    EXPECT_TRUE(prompt.LastMessage().contains(QStringLiteral("旧式文本格式无法保存 /name 处的整数。")))
         << prompt.LastMessage().toStdString();
     EXPECT_TRUE(run->Doc()->IsModified());
 }

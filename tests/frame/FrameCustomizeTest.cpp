@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -838,10 +839,22 @@ TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
         }));
         ASSERT_TRUE(frame->close());
     }
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("我的菜单")), nullptr);
+        run.Frame()->SendCommand(ID_LANGUAGE_ENGLISH);
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    // The user's name stays as typed in another language.
+    SetTranslation(nullptr);
     CTestPrompt prompt;
     CAppHarness run;
     ASSERT_TRUE(run.started);
+    EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("Help")), nullptr);
     EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("我的菜单")), nullptr);
+    SetTranslation(nullptr);
 }
 
 // What the toolbar shows follows the options: tips with or without keys or
@@ -880,7 +893,7 @@ TEST_F(FrameCustomize, ToolbarTipsIconsAndCaptionsFollowTheOptions)
         EXPECT_LE(drawn, c.iconWidth == 24 ? 34 : 17);
     }
     // A command without an image shows its name alone.
-    ASSERT_TRUE(bars->Insert({ID_VIEW_TOOLBAR, {}}, 0, {Control::Command, ID_EDIT_SELECT_ALL, {}, {}}));
+    ASSERT_TRUE(bars->Insert({ID_VIEW_TOOLBAR, {}}, 0, {Control::Command, ID_EDIT_SELECT_ALL, {}, {}, {}}));
     QToolButton *selectAll = ButtonOf(bar, ID_EDIT_SELECT_ALL, frame);
     ASSERT_NE(selectAll, nullptr);
     EXPECT_EQ(selectAll->text(), QStringLiteral("全选"));
@@ -901,4 +914,126 @@ TEST_F(FrameCustomize, TheKeyFieldKeepsItsPrompt)
         field->clear();
         EXPECT_EQ(edit->placeholderText(), QStringLiteral("请按新快捷键"));
     }));
+}
+
+namespace {
+
+// A caption as the user reads it, without its access key.
+QString Read(QString caption)
+{
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    return caption.remove(QLatin1Char('&'));
+}
+
+QStringList MenuBarTitles(CMainFrame *frame)
+{
+    QStringList titles;
+    for (QAction *action : frame->menuBar()->actions())
+        titles << Read(action->text());
+    return titles;
+}
+
+// Starts again, as the next run of the program does, in the language the
+// settings keep.
+struct NextStart {
+    NextStart() { SetTranslation(nullptr); }
+    ~NextStart() { SetTranslation(nullptr); }
+    CTestPrompt prompt;
+    CAppHarness run;
+};
+
+} // namespace
+
+// The bars the user built are kept across a change of language: the
+// built-in menus and the menus the program named take the new language's
+// captions, a toolbar the user named keeps its name as typed.
+TEST_F(FrameCustomize, ALanguageSwitchTranslatesCustomisedBarsAndKeepsTheUsersNames)
+{
+    unsigned mine = 0;
+    {
+        NextStart start;
+        ASSERT_TRUE(start.run.started);
+        CMainFrame *frame = start.run.Frame();
+        QToolBar *bar = ToolBarOf(frame);
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            // 新的菜单 after 帮助, a copy of 编辑 at the toolbar's end.
+            Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), frame->menuBar(),
+                 MenuTitleRect(frame, QStringLiteral("帮助")).topRight() + QPoint(4, 4));
+            const QRect last = ButtonRect(bar, bar->actions().size() - 1);
+            Drag(CommandsView(sheet), CommandInList(sheet, kBuiltinMenus, QStringLiteral("编辑")), bar,
+                 QPoint(last.right() - 1, last.center().y()));
+            QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
+            Child<QPushButton>(sheet, "NewToolBar")->click();
+            mine = bars->currentItem()->data(Qt::UserRole).toUInt();
+            bars->currentItem()->setText(QStringLiteral("我的 Tools"));
+        }));
+        ASSERT_EQ(MenuBarTitles(frame), (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("查看"),
+                                                    QStringLiteral("帮助"), QStringLiteral("新的菜单")}));
+        ASSERT_EQ(Read(bar->actions().last()->text()), QStringLiteral("编辑"));
+        frame->SendCommand(ID_LANGUAGE_ENGLISH);
+        ASSERT_TRUE(frame->close());
+    }
+    {
+        NextStart start;
+        ASSERT_TRUE(start.run.started);
+        CMainFrame *frame = start.run.Frame();
+        EXPECT_EQ(MenuBarTitles(frame), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                                                     QStringLiteral("Help"), QStringLiteral("New Menu")}));
+        EXPECT_EQ(Read(ToolBarOf(frame)->actions().last()->text()), QStringLiteral("Edit"));
+        ASSERT_NE(frame->GetCommandBars()->GetToolBar(mine), nullptr);
+        EXPECT_EQ(frame->GetCommandBars()->GetToolBar(mine)->windowTitle(), QStringLiteral("我的 Tools"));
+        // Back to the built-in language, and the bars with it.
+        frame->SendCommand(ID_LANGUAGE_CHINESE);
+        ASSERT_TRUE(frame->close());
+    }
+    NextStart start;
+    ASSERT_TRUE(start.run.started);
+    EXPECT_EQ(MenuBarTitles(start.run.Frame()), (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"),
+                                                             QStringLiteral("查看"), QStringLiteral("帮助"),
+                                                             QStringLiteral("新的菜单")}));
+    EXPECT_EQ(start.run.Frame()->GetCommandBars()->GetToolBar(mine)->windowTitle(), QStringLiteral("我的 Tools"));
+}
+
+// A menu bar kept before the bars knew where a caption came from: its
+// built-in menus are found by their captions and follow the language too.
+TEST_F(FrameCustomize, AMenuBarKeptWithCaptionsOnlyFollowsTheLanguage)
+{
+    {
+        CProfile profile = Settings();
+        profile.WriteString(QStringLiteral("CommandBars"), QStringLiteral("MenuBar"),
+                            QStringLiteral(">文件\n.57601\n.>结构\n..57642\n>帮助\n.57664\n>我的"));
+        profile.WriteString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("en"));
+        profile.Sync();
+    }
+    NextStart start;
+    ASSERT_TRUE(start.run.started);
+    CMainFrame *frame = start.run.Frame();
+    EXPECT_EQ(MenuBarTitles(frame), (QStringList{QStringLiteral("File"), QStringLiteral("Help"), QStringLiteral("我的")}));
+    QMenu *file = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 2);
+    EXPECT_EQ(Read(file->actions().at(1)->text()), QStringLiteral("Structure"));
+}
+
+// The same for a menu bar kept while the program spoke English: found by
+// its English captions, it is Chinese once the language is.
+TEST_F(FrameCustomize, AMenuBarKeptWithTranslatedCaptionsFollowsTheLanguageToo)
+{
+    {
+        CProfile profile = Settings();
+        profile.WriteString(QStringLiteral("CommandBars"), QStringLiteral("MenuBar"),
+                            QStringLiteral(">File\n.57601\n>Help\n.57664"));
+        profile.WriteString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("en"));
+        profile.Sync();
+    }
+    {
+        NextStart start;
+        ASSERT_TRUE(start.run.started);
+        EXPECT_EQ(MenuBarTitles(start.run.Frame()), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+        start.run.Frame()->SendCommand(ID_LANGUAGE_CHINESE);
+        ASSERT_TRUE(start.run.Frame()->close());
+    }
+    NextStart start;
+    ASSERT_TRUE(start.run.started);
+    EXPECT_EQ(MenuBarTitles(start.run.Frame()), (QStringList{QStringLiteral("文件"), QStringLiteral("帮助")}));
 }

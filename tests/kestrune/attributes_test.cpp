@@ -148,10 +148,18 @@ TEST(SaveAttributes, WhatTheNewFileCannotTakeIsKeptByWritingOverTheFileOrTheFile
             const int32_t n = KsPropertyListWriteToStream(list.get(), stream.get(), KS_FORMAT_XML, &error);
             KsWriteStreamClose(stream.get());
             const std::string message = error ? textOf(error) : std::string();
+            // A program words the fault from its code and the system's
+            // error number (the kernel refuses the capability either way).
+            KsFault fault{};
+            const bool told = error && KsErrorGetFault(error, &fault) && fault.code == KS_FAULT_ATTRIBUTES_NOT_KEPT &&
+                              (std::string(fault.value) == std::to_string(EPERM) ||
+                               std::string(fault.value) == std::to_string(EACCES));
             if (error)
                 KsRelease(error);
             if (n > 0)
                 return 0;
+            if (!told)
+                return 12;
             return message.find("extended attributes") != std::string::npos &&
                            message.find("left as it was") != std::string::npos
                        ? 10

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,9 +16,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -171,6 +174,25 @@ TEST(TranslationCoverage, TheEnglishFileIsEnglish)
 {
     EXPECT_EQ(English().LangId(), 0x409u);
     EXPECT_FALSE(English().Strings().empty());
+}
+
+// Two strings of one number in a file: the reader keeps one of them and the
+// other text is never shown, whichever place asks for it.
+TEST(TranslationCoverage, NoFileGivesANumberToTwoStrings)
+{
+    for (const char *path : {QUORVEL_BUILTIN_FILE, QUORVEL_ENGLISH_FILE}) {
+        QFile file(QString::fromUtf8(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        std::map<QString, int> seen;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("string"))
+                ++seen[xml.attributes().value(QLatin1String("id")).toString()];
+        ASSERT_FALSE(xml.hasError()) << path << ": " << qPrintable(xml.errorString());
+        ASSERT_FALSE(seen.empty()) << path;
+        for (const auto &[id, count] : seen)
+            EXPECT_EQ(count, 1) << path << ": string " << qPrintable(id);
+    }
 }
 
 TEST(TranslationCoverage, EveryStringIsThereWithTheSameShape)

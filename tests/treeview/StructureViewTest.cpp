@@ -206,7 +206,7 @@ TEST_F(StructureViewTest, AnInvalidTextShowsTheMessageAndLeadsBackToThePlace)
     Press(Qt::Key_Delete);  // </integer> becomes <integer>
     ShowTree();
     ASSERT_TRUE(Tree()->IsShowingError());
-    EXPECT_TRUE(Tree()->ErrorLabel()->text().contains(QStringLiteral("line 8")));
+    EXPECT_TRUE(Tree()->ErrorLabel()->text().contains(QStringLiteral("第 8 行")));
     emit Tree()->ErrorLabel()->linkActivated(QStringLiteral("#"));
     Settle();
     EXPECT_EQ(Container()->m_wndTabControl.GetSelectedIndex(), 0);

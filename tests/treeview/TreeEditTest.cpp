@@ -474,7 +474,7 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_GT(prompt.messages[0].text.size(), QStringLiteral("粘贴的文本不是属性列表的值：").size());
     // Its place is in the pasted text: the second value starts at column 21.
-    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("line 1, column 21")))
+    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("第 1 行第 21 列")))
         << prompt.messages[0].text.toStdString();
 }
 
@@ -839,7 +839,7 @@ TEST_F(TreeReadingTest, TheReaderKeepsOnlyTheNewestTextAndSaysWhenOneIsGone)
     std::optional<CTreeReading> newest = reader.Wait(3);
     ASSERT_TRUE(newest);
     EXPECT_FALSE(newest->list);
-    EXPECT_TRUE(newest->error.contains(QStringLiteral("line 1"))) << newest->error.toStdString();
+    EXPECT_TRUE(newest->error.contains(QStringLiteral("第 1 行"))) << newest->error.toStdString();
     EXPECT_GE(newest->errorOffset, 0);
     // Read (or dropped unread) and not kept: nothing to wait for.
     EXPECT_FALSE(reader.Wait(1));

@@ -6,6 +6,7 @@
 #include "Dialog.h"
 #include "LiveCheck.h"
 
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -62,7 +63,7 @@ TEST_F(LiveCheckTest, AnErrorIsMarkedWhileTypingAndTheMarksGoWhenItIsMended)
     ASSERT_TRUE(WaitForVerdict());
     EXPECT_FALSE(check->IsValid());
     EXPECT_EQ(Pane(ID_INDICATOR_CHECK), QStringLiteral("有错误"));
-    EXPECT_TRUE(check->Message().contains(QStringLiteral("line"))) << check->Message().toStdString();
+    EXPECT_TRUE(check->Message().contains(QRegularExpression(QStringLiteral("第 \\d+ 行第 \\d+ 列")))) << check->Message().toStdString();
     EXPECT_EQ(run->Frame()->MessageText(), check->Message());
     const long error = check->ErrorPosition();
     ASSERT_GE(error, 0);
