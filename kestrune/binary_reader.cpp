@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "excerpt.h"
 #include "dates.h"
 #include "huge_pages.h"
 #include "parallel.h"
@@ -755,7 +756,7 @@ private:
         // Keeping either of two equal keys would lose data.
         size_t dup = findDuplicateKey(kv, size_t(pairs));
         if (dup != SIZE_MAX)
-            failAt(index, "duplicate key \"" + std::string(kv[2 * dup].text().substr(0, 40)) + "\"");
+            failAt(index, "duplicate key " + quotedExcerpt(kv[2 * dup].text()));
     }
 
     const unsigned char *b_;

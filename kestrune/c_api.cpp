@@ -70,32 +70,47 @@ void setError(KsStringRef *error, std::string message)
 }
 
 // Reads text in any of the forms (only XML when the caller asked for XML);
-// the document keeps `owner`, the buffer that holds text, alive.
-KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool anyForm,
+// the document keeps `owner`, the buffer that holds text, alive. namedJson:
+// the file's name ends in .json.
+KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool anyForm, bool namedJson,
                         int32_t *format, KsStringRef *error)
 {
     auto doc = std::make_shared<Document>();
-    doc->keep(std::move(owner));
+    doc->keep(owner);
     std::string message;
     int32_t code = KS_FORMAT_XML;
     bool ok = false;
-    if (anyForm && looksBinary(text)) {
+    switch (anyForm ? decideTextForm(text, true, namedJson) : TextForm::Xml) {
+    case TextForm::Binary:
         code = KS_FORMAT_BINARY;
         ok = readBinary(text, *doc, message);
-    } else {
-        switch (anyForm ? sniffTextForm(text) : TextForm::Xml) {
-        case TextForm::Xml:
-            ok = readXml(text, *doc, message);
+        break;
+    case TextForm::Xml:
+    case TextForm::Undecided:
+        ok = readXml(text, *doc, message);
+        break;
+    case TextForm::JsonOrOpenStep:
+        // JSON when it reads as JSON; otherwise the old-style reader has
+        // the say, and its message.
+        code = KS_FORMAT_JSON;
+        ok = readJson(text, *doc, message);
+        if (ok)
             break;
-        case TextForm::OpenStep:
-            code = KS_FORMAT_OPENSTEP;
-            ok = readOpenStep(text, *doc, message);
-            break;
-        case TextForm::Json:
-            code = KS_FORMAT_JSON;
-            ok = readJson(text, *doc, message);
-            break;
-        }
+        doc = std::make_shared<Document>();
+        doc->keep(owner);
+        message.clear();
+        [[fallthrough]];
+    case TextForm::OpenStep:
+        code = KS_FORMAT_OPENSTEP;
+        ok = readOpenStep(text, *doc, message);
+        break;
+    case TextForm::Json:
+        code = KS_FORMAT_JSON;
+        ok = readJson(text, *doc, message);
+        break;
+    case TextForm::Junk:
+        message = junkMessage(text);
+        break;
     }
     if (!ok) {
         setError(error, std::move(message));
@@ -108,6 +123,9 @@ KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner
         *error = nullptr;
     return list;
 }
+
+// What is looked at before a file is read whole.
+constexpr size_t kHeadBytes = 4096;
 
 bool isTextFormCode(int32_t format)
 {
@@ -243,11 +261,22 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
     auto *s = as<ReadStreamObject>(stream, KsKind::ReadStream);
     try {
         if (s == nullptr || !s->file.isOpen()) {
-            setError(error, "The stream is not open for reading.");
+            setError(error, s != nullptr && !s->file.why().empty() ? s->file.why()
+                                                                   : "The stream is not open for reading.");
             return nullptr;
         }
         if (length < 0) {
             setError(error, "The length to read is negative.");
+            return nullptr;
+        }
+        const bool namedJson = isJsonName(s->path);
+        // Bytes that start none of the forms are refused from their first
+        // bytes: a disk full of zeros is not read whole to be told so.
+        std::string head = s->file.exceedsCap(size_t(length)) ? std::string() : s->file.peek(kHeadBytes);
+        if (length > 0 && head.size() > size_t(length))
+            head.resize(size_t(length));
+        if (!head.empty() && decideTextForm(head, false, namedJson) == TextForm::Junk) {
+            setError(error, junkMessage(head));
             return nullptr;
         }
         std::string message;
@@ -261,7 +290,7 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
             return nullptr;
         }
         std::string_view text(bytes->data(), bytes->size());
-        return parse(text, std::move(bytes), true, format, error);
+        return parse(text, std::move(bytes), true, namedJson, format, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;
@@ -282,7 +311,7 @@ KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef, KsDataRef data
             release(const_cast<KsObject *>(static_cast<const KsObject *>(p)));
         });
         std::string_view text(d->bytes.data(), d->bytes.size());
-        return parse(text, std::move(owner), false, nullptr, error);
+        return parse(text, std::move(owner), false, false, nullptr, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;

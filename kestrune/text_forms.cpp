@@ -1,8 +1,11 @@
 #include "text_forms.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "dates.h"
+#include "excerpt.h"
 
 namespace kestrune {
 
@@ -23,13 +26,16 @@ const char *skipSpace(const char *p, const char *end)
 }
 
 // "<" starts old-style data when hex digits and white space run to '>';
-// an XML tag has a name with other letters in it.
-bool startsHexData(const char *p, const char *end)
+// an XML tag has a name with other letters in it. Undecided when the text
+// ends first.
+TextForm afterAngle(const char *p, const char *end, bool complete)
 {
     for (++p; p < end && *p != '>'; ++p)
         if (!isHexDigit(*p) && !isSpace(*p))
-            return false;
-    return p < end;
+            return TextForm::Xml;
+    if (p < end)
+        return TextForm::OpenStep;
+    return complete ? TextForm::Xml : TextForm::Undecided;
 }
 
 // After '{': a JSON string key and then ':'.
@@ -109,32 +115,67 @@ const Node *findUnfit(const Node &n, Fit form, std::string &path)
 
 }  // namespace
 
-TextForm sniffTextForm(std::string_view text)
+TextForm decideTextForm(std::string_view text, bool complete, bool namedJson)
 {
+    if (text.substr(0, 6) == "bplist")
+        return TextForm::Binary;
     // The first bytes of a binary list's header, cut short, are not the
     // one-word old-style string they look like.
     if (text.size() < 6 && std::string_view("bplist").substr(0, text.size()) == text)
-        return TextForm::Xml;
+        return complete ? TextForm::Xml : TextForm::Undecided;
+    if (namedJson)
+        return TextForm::Json;
     const char *p = text.data(), *end = p + text.size();
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         p += 3;
     p = skipSpace(p, end);
     if (p == end)
-        return TextForm::Xml;
+        return complete ? TextForm::Xml : TextForm::Undecided;
     switch (*p) {
     case '<':
-        return startsHexData(p, end) ? TextForm::OpenStep : TextForm::Xml;
+        return afterAngle(p, end, complete);
     case '[':
         return TextForm::Json;
     case '{':
-        return startsJsonObject(p, end) ? TextForm::Json : TextForm::OpenStep;
-    case '(':
+        return startsJsonObject(p, end) ? TextForm::Json : TextForm::JsonOrOpenStep;
     case '"':
+    case '-':
+    case 't':
+    case 'f':
+    case 'n':
+        return TextForm::JsonOrOpenStep;
+    case '(':
     case '\'':
         return TextForm::OpenStep;
     default:
-        return isUnquotedChar(*p) ? TextForm::OpenStep : TextForm::Xml;
+        if (*p >= '0' && *p <= '9')
+            return TextForm::JsonOrOpenStep;
+        return isUnquotedChar(*p) ? TextForm::OpenStep : TextForm::Junk;
     }
+}
+
+bool isJsonName(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() <= 5)
+        return false;
+    std::string_view ext = name.substr(name.size() - 5);
+    static constexpr std::string_view kJson = ".json";
+    for (size_t k = 0; k < 5; ++k)
+        if (std::tolower(static_cast<unsigned char>(ext[k])) != kJson[k])
+            return false;
+    return true;
+}
+
+std::string junkMessage(std::string_view text)
+{
+    const char *p = text.data(), *end = p + text.size();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        p += 3;
+    p = skipSpace(p, end);
+    return "Not a property list: it begins with " + quotedExcerpt(std::string_view(p, size_t(std::min<ptrdiff_t>(end - p, 16)))) +
+           ", which starts none of its forms (binary, XML, JSON or old-style text).";
 }
 
 std::string pathSegment(std::string_view key)
