@@ -340,6 +340,60 @@ KsBoolean KsPropertyListCheckXMLBytes(const uint8_t *bytes, int32_t count, KsStr
     }
 }
 
+KsBoolean KsPropertyListCheckXMLFile(const uint8_t *bytes, int32_t count, KsBoolean *asFile, KsStringRef *error)
+{
+    if (asFile != nullptr)
+        *asFile = 0;
+    if (count < 0 || (count > 0 && bytes == nullptr)) {
+        setError(error, "No XML data was given.");
+        return 0;
+    }
+    try {
+        std::string message;
+        XmlFileFacts facts;
+        const std::string_view text(reinterpret_cast<const char *>(bytes), size_t(count));
+        if (!checkXml(text, message, facts)) {
+            setError(error, std::move(message));
+            return 0;
+        }
+        if (asFile != nullptr)
+            *asFile = facts.plistRoot && !facts.forbidden ? 1 : 0;
+        if (error != nullptr)
+            *error = nullptr;
+        return 1;
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return 0;
+    }
+}
+
+int32_t KsPropertyListGetFormOfText(const uint8_t *bytes, int32_t count, KsBoolean complete, const char *path)
+{
+    if (count < 0 || (count > 0 && bytes == nullptr))
+        return -1;
+    try {
+        const std::string_view text(reinterpret_cast<const char *>(bytes), size_t(count));
+        switch (decideTextForm(text, complete != 0, path != nullptr && isJsonName(path))) {
+        case TextForm::Binary: return KS_FORMAT_BINARY;
+        case TextForm::Xml: return KS_FORMAT_XML;
+        case TextForm::OpenStep: return KS_FORMAT_OPENSTEP;
+        case TextForm::Json: return KS_FORMAT_JSON;
+        case TextForm::Junk: return -1;
+        case TextForm::Undecided: return 0;
+        case TextForm::JsonOrOpenStep: {
+            if (complete == 0)
+                return 0;
+            Document scratch;
+            std::string message;
+            return readJson(text, scratch, message) ? KS_FORMAT_JSON : KS_FORMAT_OPENSTEP;
+        }
+        }
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef, KsPropertyListRef list)
 {
     Node root;
@@ -399,6 +453,12 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
         }
         static constexpr const char *kTooLarge = "The property list is too large to write.";
         std::string message;
+        // An XML file is for other readers too: nothing is written that
+        // XML 1.0 forbids.
+        if (format == KS_FORMAT_XML && !fits(root, Fit::XmlFile, message)) {
+            setError(error, std::move(message));
+            return -1;
+        }
         if (format == KS_FORMAT_XML && s->file.takesPieces()) {
             // The text goes to the disk while it is written, never whole in memory.
             size_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "json_reader.h"
 #include "text_forms.h"
 
 namespace kestrune {
@@ -27,9 +28,9 @@ bool needsQuotes(std::string_view s)
     return false;
 }
 
-void writeString(std::string_view s, Buffer &out)
+void writeString(std::string_view s, Buffer &out, bool quoted = false)
 {
-    if (!needsQuotes(s)) {
+    if (!quoted && !needsQuotes(s)) {
         out.append(s);
         return;
     }
@@ -123,7 +124,15 @@ bool writeOpenStep(const Node &root, Buffer &out, std::string &error)
     if (!fits(root, Fit::OpenStep, error))
         return false;
     const size_t before = out.size();
-    writeValue(root, 0, out);
+    // A string alone at the top that reads as JSON ("42", "true") would
+    // read back as JSON's number or boolean: quoted, it stays a string.
+    Document scratch;
+    std::string ignored;
+    if (root.type == Type::String && !needsQuotes(root.text()) &&
+        decideTextForm(root.text(), true, false) == TextForm::JsonOrOpenStep && readJson(root.text(), scratch, ignored))
+        writeString(root.text(), out, true);
+    else
+        writeValue(root, 0, out);
     out.push('\n');
     if (out.size() - before > size_t(INT32_MAX)) {
         error = "The property list is too large to write.";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "dates.h"
 #include "excerpt.h"
@@ -74,6 +75,8 @@ const char *typeName(Type t)
 
 bool fitsLeaf(const Node &n, Fit form)
 {
+    if (form == Fit::XmlFile)
+        return n.type != Type::String || firstXmlForbidden(n.text()) < 0;
     switch (n.type) {
     case Type::String:
     case Type::Array:
@@ -106,6 +109,9 @@ const Node *findUnfit(const Node &n, Fit form, std::string &path)
         const Node &child = n.type == Type::Dict ? n.items[2 * size_t(k) + 1] : n.items[k];
         path += '/';
         path += n.type == Type::Dict ? pathSegment(n.items[2 * size_t(k)].text()) : std::to_string(k);
+        // A key the form cannot hold is named by the path of its entry.
+        if (n.type == Type::Dict && !fitsLeaf(n.items[2 * size_t(k)], form))
+            return &n.items[2 * size_t(k)];
         if (const Node *found = findUnfit(child, form, path))
             return found;
         path.resize(size);
@@ -193,12 +199,32 @@ std::string pathSegment(std::string_view key)
     return s;
 }
 
+long firstXmlForbidden(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    for (size_t k = 0; k < s.size(); ++k) {
+        const unsigned c = p[k];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return long(c);
+        if (c == 0xEF && k + 2 < s.size() && p[k + 1] == 0xBF && (p[k + 2] == 0xBE || p[k + 2] == 0xBF))
+            return p[k + 2] == 0xBE ? 0xFFFE : 0xFFFF;
+    }
+    return -1;
+}
+
 bool fits(const Node &root, Fit form, std::string &error)
 {
     std::string path;
     const Node *n = findUnfit(root, form, path);
     if (n == nullptr)
         return true;
+    if (form == Fit::XmlFile) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(firstXmlForbidden(n->text())));
+        error = "An XML file cannot hold the string at " + (path.empty() ? std::string("the root") : path) +
+                ": it holds " + code + ", which XML 1.0 allows in no form, so other programs would refuse the file.";
+        return false;
+    }
     const char *formName = form == Fit::OpenStep ? "The old-style text form" : "JSON";
     std::string what = typeName(n->type);
     if (n->type == Type::Real && !std::isfinite(n->d))

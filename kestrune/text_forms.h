@@ -37,8 +37,15 @@ std::string junkMessage(std::string_view text);
 // a message naming the first value (in document order) the form cannot
 // hold and where it is, as a path of keys and indexes from the root
 // ("/items/2/count"; '~' and '/' in a key written "~0" and "~1").
-enum class Fit { OpenStep, Json, JsonEncoded };
+// XmlFile: the XML text as a file for other readers, which XML 1.0 lets
+// hold no string or key with U+0000 to U+0008, U+000B, U+000C, U+000E to
+// U+001F, U+FFFE or U+FFFF, in any form (this runtime's own text writes
+// them as character references, and reads them back).
+enum class Fit { OpenStep, Json, JsonEncoded, XmlFile };
 bool fits(const Node &root, Fit form, std::string &error);
+
+// The first character of s that an XML 1.0 file cannot hold, or -1.
+long firstXmlForbidden(std::string_view s);
 
 // The path segment of a key, escaped as above.
 std::string pathSegment(std::string_view key);

@@ -10,6 +10,7 @@
 #include "base64.h"
 #include "dates.h"
 #include "excerpt.h"
+#include "text_forms.h"
 #include "utf.h"
 #include "xml_text_size.h"
 
@@ -65,9 +66,10 @@ struct Open {
 
 class XmlReader {
 public:
-    XmlReader(std::string_view text, Document &doc, TextRanges *ranges, bool build = true)
+    XmlReader(std::string_view text, Document &doc, TextRanges *ranges, bool build = true,
+              XmlFileFacts *facts = nullptr)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size())), ranges_(ranges), build_(build)
+          textLimit_(rootTextLimit(text.size())), ranges_(ranges), build_(build), facts_(facts)
     {
     }
 
@@ -447,6 +449,8 @@ private:
     {
         if (s.size() > kMaxCount)
             fail(at, "string too long");
+        if (facts_ != nullptr && !facts_->forbidden)
+            facts_->forbidden = firstXmlForbidden(s) >= 0;
         // Text that needed no decoding stays in the input, which the document
         // keeps; a list read with ranges owns all of its strings.
         const char *bytes = ranges_ != nullptr || s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
@@ -768,6 +772,8 @@ private:
             break;
         }
         Tag root = startTag();
+        if (facts_ != nullptr)
+            facts_->plistRoot = root.name == "plist";
         if (root.name == "plist") {
             if (root.empty)
                 fail(root.at, "<plist> contains no value");
@@ -803,6 +809,7 @@ private:
     TextRanges *const ranges_;
     std::vector<TextRange> placed_;  // beside values_, when ranges_ is set
     const bool build_;               // false: every check, no tree kept
+    XmlFileFacts *const facts_;      // what a check also finds out, when asked
     std::unordered_set<std::string_view> sharedKeys_;  // in doc_, when ranges_ is set
     const char *errorAt_ = nullptr;
     std::string error_;
@@ -819,6 +826,12 @@ bool checkXml(std::string_view text, std::string &error)
 {
     Document scratch;
     return XmlReader(text, scratch, nullptr, false).run(error);
+}
+
+bool checkXml(std::string_view text, std::string &error, XmlFileFacts &facts)
+{
+    Document scratch;
+    return XmlReader(text, scratch, nullptr, false, &facts).run(error);
 }
 
 }  // namespace kestrune
