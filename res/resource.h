@@ -105,6 +105,7 @@ constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
+constexpr unsigned IDS_SAVE_FORMATS_TEXT = 24043;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
