@@ -79,7 +79,7 @@ Outcome readBounded(const std::string &path, rlim_t cap = kMemoryCap)
     return o;
 }
 
-[[maybe_unused]] Outcome readBoundedBytes(const std::string &bytes, const std::string &name = "input")
+Outcome readBoundedBytes(const std::string &bytes, const std::string &name = "input")
 {
     TempDir dir;
     const std::string path = dir.file(name);
@@ -206,5 +206,129 @@ std::string caseName(const char *name)
 
 INSTANTIATE_TEST_SUITE_P(Binary, SharedObjects, testing::ValuesIn(kSharedCases),
                          [](const testing::TestParamInfo<SharedCase> &i) { return caseName(i.param.name); });
+
+
+// --- what is not a file -------------------------------------------------------------
+
+TEST(NotAFile, IsRefusedAtOnceWithoutWaitingAndSaysWhat)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.plist"), link = dir.file("link.plist");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string path;
+        const char *what;
+    };
+    // No one writes to the FIFO: an open that waited would never return.
+    for (const Case &c : {Case{fifo, "a FIFO"}, Case{link, "a FIFO"}, Case{"/dev/zero", "a character device"},
+                          Case{"/dev/null", "a character device"}, Case{dir.path(), "a folder"}}) {
+        SCOPED_TRACE(c.path);
+        const Outcome o = readBounded(c.path);
+        ASSERT_EQ(o.kind, Outcome::Refused) << o;
+        EXPECT_EQ(o.error, "the stream does not open");
+        // The reason comes with the read that follows the failed open.
+        const int status = inChild([&] {
+            alarm(kTimeoutSeconds);
+            Owned stream(KsReadStreamCreateWithFile(nullptr, makeUrl(c.path).get()));
+            if (KsReadStreamOpen(stream.get()))
+                return 1;
+            KsStringRef error = nullptr;
+            Owned list(KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 0, nullptr, &error));
+            Owned errorRef(error);
+            const std::string message = textOf(error);
+            return message.find(c.what) != std::string::npos && message.find("regular file") != std::string::npos
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// --- bytes that fit no form ------------------------------------------------------------
+
+TEST(Junk, IsRefusedFromItsFirstBytesWhateverItsSize)
+{
+    TempDir dir;
+    // 1.5 GiB of zeros, sparse: read whole under a 1 GiB cap it was "Out of
+    // memory."; its first byte already starts no form.
+    const std::string zeros = dir.file("zeros.plist");
+    const int fd = open(zeros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(3) << 29), 0);
+    close(fd);
+    Outcome o = readBounded(zeros);
+    ASSERT_EQ(o.kind, Outcome::Refused) << o;
+    EXPECT_EQ(o.error, "Not a property list: it begins with \"????????????????\", which starts none of its forms "
+                       "(binary, XML, JSON or old-style text).");
+
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *begins;  // as the message quotes it
+    };
+    for (const Case &c : {Case{"bytes of no text", std::string("\xFF\xFE\x00\x01junk", 8), "\"????junk\""},
+                          Case{"a byte order mark and blanks before junk", "\xEF\xBB\xBF \n\t\x01\x02", "\"??\""},
+                          Case{"markup of no form", "&amp;", "\"&amp;\""},
+                          Case{"a closing bracket", "]", "\"]\""},
+                          Case{"a letter of no old-style string", "\xC3\xA9t\xC3\xA9", "\"\xC3\xA9t\xC3\xA9\""}}) {
+        SCOPED_TRACE(c.name);
+        o = readBoundedBytes(c.bytes);
+        ASSERT_EQ(o.kind, Outcome::Refused) << o;
+        EXPECT_EQ(o.error, std::string("Not a property list: it begins with ") + c.begins +
+                               ", which starts none of its forms (binary, XML, JSON or old-style text).");
+    }
+    // Blanks are no junk: a text that begins late is still read.
+    o = readBoundedBytes(std::string(10000, ' ') + "<plist><true/></plist>");
+    ASSERT_EQ(o.kind, Outcome::Read) << o;
+    EXPECT_EQ(o.xml, document("<true/>\n"));
+}
+
+// --- messages quote short excerpts -------------------------------------------------------
+
+TEST(Messages, QuoteAShortExcerptOfWhatTheyName)
+{
+    // A name or key of a megabyte made a message of a megabyte, which the
+    // program's 2048-byte buffer could not take: it showed no reason at all.
+    const std::string huge(1 << 20, 'x');
+    std::string chinese;
+    for (int k = 0; k < 100; ++k)
+        chinese += "\xE4\xB8\xAD";
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *says;
+    };
+    Bplist b(1);
+    b.add(b.dict({1, 1}, {2, 2}));
+    b.add(Bplist::ascii(huge));
+    b.add(Bplist::ascii("v"));
+    const Case cases[] = {
+        {"unknown element", "<plist><" + huge + "/></plist>", "unknown element <xxxxxxxx"},
+        {"mismatched end tag", "<plist><array></" + huge + "></plist>", "mismatched end tag </xxxx"},
+        {"element inside a string", "<plist><string><" + huge + "/></string></plist>", "unexpected element <xxx"},
+        {"element where a key goes", "<plist><dict><" + huge + "/></dict></plist>", "expected <key> in <dict>, found <x"},
+        {"unclosed element of a long name", "<plist><" + huge, "unexpected end of the document"},
+        {"duplicate XML key", "<plist><dict><key>" + huge + "</key><true/><key>" + huge + "</key><true/></dict></plist>",
+         "duplicate key \"xxxx"},
+        {"duplicate JSON key", "{\"" + huge + "\": 1, \"" + huge + "\": 2}", "duplicate key \"xxxx"},
+        {"duplicate old-style key", "{ " + huge + " = a; " + huge + " = b; }", "duplicate key \"xxxx"},
+        {"duplicate binary key", b.build(), "duplicate key \"xxxx"},
+        {"a name of Chinese characters", "<plist><" + chinese + "/></plist>", "unknown element <\xE4\xB8\xAD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = readBoundedBytes(c.text);
+        ASSERT_EQ(o.kind, Outcome::Refused) << o;
+        EXPECT_NE(o.error.find(c.says), std::string::npos) << o;
+        EXPECT_LT(o.error.size(), 200u) << o;
+        // Whole characters only, so the program can show it.
+        Owned shown(KsStringCreateWithCString(nullptr, o.error.c_str(), KS_STRING_ENCODING_UTF8));
+        EXPECT_TRUE(shown) << "the message is not UTF-8";
+        if (c.text[0] != 'b') {
+            EXPECT_NE(o.error.find("line 1, column "), std::string::npos) << o;
+        }
+    }
+}
 
 }  // namespace
