@@ -212,16 +212,38 @@ long firstXmlForbidden(std::string_view s)
     return -1;
 }
 
+// The path as a message shows it: each key cut to a short excerpt, and a
+// path deeper than a line keeps its end, where the value is.
+std::string shownPath(std::string_view path)
+{
+    if (path.empty())
+        return "the root";
+    std::string shown;
+    for (size_t at = 1; at <= path.size();) {
+        const size_t next = std::min(path.find('/', at), path.size());
+        shown += '/';
+        shown += excerpt(path.substr(at, next - at));
+        at = next + 1;
+    }
+    constexpr size_t kLongest = 300;
+    if (shown.size() > kLongest) {
+        const size_t cut = shown.find('/', shown.size() - kLongest);
+        shown = "..." + shown.substr(cut == std::string::npos ? shown.size() - kLongest : cut);
+    }
+    return shown;
+}
+
 bool fits(const Node &root, Fit form, std::string &error)
 {
-    std::string path;
-    const Node *n = findUnfit(root, form, path);
+    std::string fullPath;
+    const Node *n = findUnfit(root, form, fullPath);
     if (n == nullptr)
         return true;
+    const std::string path = shownPath(fullPath);
     if (form == Fit::XmlFile) {
         char code[8];
         std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(firstXmlForbidden(n->text())));
-        error = "An XML file cannot hold the string at " + (path.empty() ? std::string("the root") : path) +
+        error = "An XML file cannot hold the string at " + path +
                 ": it holds " + code + ", which XML 1.0 allows in no form, so other programs would refuse the file.";
         return false;
     }
@@ -231,7 +253,7 @@ bool fits(const Node &root, Fit form, std::string &error)
         what = "the real number " + std::string(std::isnan(n->d) ? "NaN" : "infinity");
     else if (n->type == Type::Date && form == Fit::JsonEncoded)
         what = "the date (outside the years 1 to 9999)";
-    error = formName + std::string(" cannot hold ") + what + " at " + (path.empty() ? "the root" : path);
+    error = formName + std::string(" cannot hold ") + what + " at " + path;
     if (form == Fit::Json && (n->type == Type::Date || n->type == Type::Data))
         error += " (unless dates and data are written as strings)";
     error += ".";

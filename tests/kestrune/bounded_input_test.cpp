@@ -331,4 +331,40 @@ TEST(Messages, QuoteAShortExcerptOfWhatTheyName)
     }
 }
 
+TEST(Messages, NameAValueByAPathOfShortKeys)
+{
+    // The path of the value a form cannot hold: a key of a megabyte, or
+    // 500 levels of arrays, made a message as long.
+    const std::string huge(1 << 20, 'k');
+    std::string open, close;
+    for (int k = 0; k < 500; ++k) {
+        open += "<array>";
+        close += "</array>";
+    }
+    struct Case {
+        const char *name;
+        std::string xml;
+        const char *starts;
+        const char *ends;
+    };
+    for (const Case &c : {Case{"a long key", "<plist><dict><key>" + huge + "</key><date>2001-01-01T00:00:00Z</date></dict></plist>",
+                               "JSON cannot hold the date at /kkkk", "kkk... (unless dates and data are written as strings)."},
+                          Case{"a deep value", "<plist>" + open + "<date>2001-01-01T00:00:00Z</date>" + close + "</plist>",
+                               "JSON cannot hold the date at .../0/0/", "/0/0 (unless dates and data are written as strings)."}}) {
+        SCOPED_TRACE(c.name);
+        Parsed p = parseXml(c.xml);
+        ASSERT_TRUE(p.list) << p.error;
+        TempDir dir;
+        Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(dir.file("out.json")).get()));
+        ASSERT_TRUE(KsWriteStreamOpen(stream.get()));
+        KsStringRef error = nullptr;
+        EXPECT_LT(KsPropertyListWriteToStream(p.list.get(), stream.get(), KS_FORMAT_JSON, &error), 0);
+        Owned errorRef(error);
+        const std::string message = textOf(error);
+        EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+        EXPECT_EQ(message.rfind(c.starts, 0), 0u) << message.substr(0, 400);
+        EXPECT_EQ(message.substr(message.size() - std::string(c.ends).size()), c.ends) << message.substr(0, 400);
+    }
+}
+
 }  // namespace
