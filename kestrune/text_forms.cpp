@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "dates.h"
 #include "excerpt.h"
@@ -96,25 +98,25 @@ bool fitsLeaf(const Node &n, Fit form)
     return false;
 }
 
-// The first value in document order that the form cannot hold, with its
-// path; null when there is none.
-const Node *findUnfit(const Node &n, Fit form, std::string &path)
+// The first value in document order that the form cannot hold; null when
+// there is none. Its path is made only then, on the way back up, so a list
+// that fits costs no string: the segments come leaf first.
+const Node *findUnfit(const Node &n, Fit form, std::vector<std::string> &segments)
 {
     if (!fitsLeaf(n, form))
         return &n;
     if (n.type != Type::Array && n.type != Type::Dict)
         return nullptr;
-    const size_t size = path.size();
     for (uint32_t k = 0; k < n.size; ++k) {
-        const Node &child = n.type == Type::Dict ? n.items[2 * size_t(k) + 1] : n.items[k];
-        path += '/';
-        path += n.type == Type::Dict ? pathSegment(n.items[2 * size_t(k)].text()) : std::to_string(k);
+        const bool dict = n.type == Type::Dict;
+        const Node &child = dict ? n.items[2 * size_t(k) + 1] : n.items[k];
         // A key the form cannot hold is named by the path of its entry.
-        if (n.type == Type::Dict && !fitsLeaf(n.items[2 * size_t(k)], form))
-            return &n.items[2 * size_t(k)];
-        if (const Node *found = findUnfit(child, form, path))
+        const Node *found = dict && !fitsLeaf(n.items[2 * size_t(k)], form) ? &n.items[2 * size_t(k)]
+                                                                            : findUnfit(child, form, segments);
+        if (found != nullptr) {
+            segments.push_back(dict ? pathSegment(n.items[2 * size_t(k)].text()) : std::to_string(k));
             return found;
-        path.resize(size);
+        }
     }
     return nullptr;
 }
@@ -202,7 +204,19 @@ std::string pathSegment(std::string_view key)
 long firstXmlForbidden(std::string_view s)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    for (size_t k = 0; k < s.size(); ++k) {
+    // Eight bytes at a time past those with none below 0x20 and no 0xEF,
+    // which is all of nearly every string.
+    size_t k = 0;
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; k + 8 <= s.size(); k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        const uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
+        const uint64_t x = w ^ (0xEF * ones);
+        if ((below20 | ((x - ones) & ~x & highs)) != 0)
+            break;
+    }
+    for (; k < s.size(); ++k) {
         const unsigned c = p[k];
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return long(c);
@@ -235,10 +249,13 @@ std::string shownPath(std::string_view path)
 
 bool fits(const Node &root, Fit form, std::string &error)
 {
-    std::string fullPath;
-    const Node *n = findUnfit(root, form, fullPath);
+    std::vector<std::string> segments;
+    const Node *n = findUnfit(root, form, segments);
     if (n == nullptr)
         return true;
+    std::string fullPath;
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment)
+        fullPath += '/' + *segment;
     const std::string path = shownPath(fullPath);
     if (form == Fit::XmlFile) {
         char code[8];
