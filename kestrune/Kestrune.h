@@ -48,7 +48,11 @@
  * with a message that says so: the text counts its indentation, so neither
  * shared objects in a binary list nor deep nesting can make a small file
  * into gigabytes of text. (The size is worked out ahead of writing, exactly
- * but for reals and data, which are counted at their longest.) Input and
+ * but for reals and data, which are counted at their longest, and checked
+ * as each container grows.) A binary list's objects are decoded once each,
+ * however many table entries or references name them, and a string that
+ * overlaps another object only when the list reaches it, so reading takes
+ * time and memory in proportion to the file. Input and
  * serialised output are limited to what an int32_t length can count
  * (2 GiB - 1); longer input is refused before it is read where its size is
  * known, else as soon as the reading passes the limit.
