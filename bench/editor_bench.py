@@ -67,13 +67,20 @@ def measure_ours(bin_dir, prefix, work, args):
     xml, bplist = str(prefix) + ".xml", str(prefix) + ".bplist"
     saves = {}
     for k in range(args.runs):
-        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist)):
+        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist), ("fold", xml),
+                             ("catch-up", xml)):
             folder = work / f"ours-{mode}-{k}"
             folder.mkdir(parents=True, exist_ok=True)
             out = run([bin_dir / "editor_speed", mode, source, str(args.repeat), folder])
+            if mode == "fold":
+                # Another fresh open; only the folds count.
+                out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tfold", "check\tfold")))
             if mode == "save":
                 # The binary list's open is another text's; only its save counts.
                 out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tsave", "check\tsave")))
+            elif mode == "catch-up":
+                # Only its own figures: its open and jump are another run's.
+                out = "\n".join(l for l in out.splitlines() if "catchup" in l)
             ours.add_output(out, f"ours {mode}")
             if mode in ("all", "save"):
                 saves["xml" if mode == "all" else "binary"] = folder
@@ -84,8 +91,11 @@ def measure_bare(bin_dir, prefix, args, size):
     bare = Results()
     xml = str(prefix) + ".xml"
     for _ in range(args.runs):
-        for mode in ("all", "drag-end", "drag-middle"):
-            bare.add_output(run([bin_dir / "bare_speed", mode, xml, str(args.repeat), size]), f"bare {mode}")
+        for mode in ("all", "drag-end", "drag-middle", "fold"):
+            out = run([bin_dir / "bare_speed", mode, xml, str(args.repeat), size])
+            if mode == "fold":
+                out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tfold", "check\tfold")))
+            bare.add_output(out, f"bare {mode}")
     return bare
 
 
@@ -165,6 +175,7 @@ def print_table(label, ours, bare, vim, convert):
     rows = [("open", "open to text shown")]
     rows += [(f"jump.{j}.{w}", f"{j} ({w})") for j in JUMPS for w in ("first", "again")]
     rows += [(f"key.{k}.{p}", f"{k} at the {p}") for p in PLACES for k in KEYS]
+    rows += [("fold.all", "fold all (first)"), ("fold.unfold-all", "unfold all")]
     print(f"  {'figure':26} {'ours':>9} {'bare':>9} {'vim':>9} {'ours/bare':>10} {'ours/vim':>9}")
     for name, title in rows:
         o, b, v = ours.fig(name), bare.fig(name), vim.fig(name)
@@ -175,6 +186,13 @@ def print_table(label, ours, bare, vim, convert):
         o, c = ours.fig(f"save.{form}"), convert.get(form)
         print(f"  {'save, ' + form:26} {ms(o):>9} {'convert':>9} {ms(c):>9} {'':>10} {ratio(o, c):>9}"
               f"  (ours / the runtime's conversion)")
+    for name, what in (("catchup", "the list"), ("catchup.open-quote", "a quote left open near the top")):
+        if ours.fig(f"{name}.exact") is None:
+            continue
+        print(f"  after the first ctrl-end on {what}: shown in {ms(ours.fig(name + '.jump'))} ms with "
+              f"{int(ours.values.get(name + '.differing_bytes', 0))} bytes styled otherwise than a full styling; "
+              f"checked from the top in {ms(ours.fig(name + '.exact'))} ms of idle time, "
+              f"the window held at most {ms(ours.fig(name + '.longest_hold'))} ms at a time")
     text = ours.values.get("text.mb")
     for peer, results in (("ours", ours), ("bare", bare), ("vim", vim)):
         peak = results.values.get("memory.peak_mb")

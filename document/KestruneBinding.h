@@ -33,6 +33,8 @@
     X(KsPropertyListCheckXMLBytes) \
     X(KsPropertyListCheckXMLFile) \
     X(KsPropertyListGetFormOfText) \
+    X(KsRecoveryCopyCreateForFile) \
+    X(KsRecoveryCopyRemove) \
     KESTRUNE_WALK_FUNCTIONS(X)
 
 // Walking a list and the place of each value in its text, for the

@@ -55,3 +55,12 @@ QByteArray EmptyListText();
 // Whether the text holds an XML comment, which neither the binary form nor
 // the runtime's own layout keeps.
 bool HasComments(std::string_view text);
+
+// Whether the editor shows the bytes of an XML text as they are meant:
+// well-formed UTF-8, the editor's encoding, and plain ASCII where the XML
+// declaration names another encoding (ASCII reads the same in those).
+bool IsShowableText(std::string_view text);
+
+// Whether an old-style text holds a comment, // or /* */, which the runtime
+// skips as it reads and so no save can keep.
+bool HasOldStyleComments(std::string_view text);

@@ -9,11 +9,13 @@
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "QuorvelView.h"
+#include "RegularFile.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
 #include "XmlFileReading.h"
 #include "resource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -139,7 +141,9 @@ void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 
 void CQuorvelDoc::FreeXml()
 {
+    m_bSaveDropsFileComments = false;
     m_pLoadedText.reset();
+    m_openedRefusal.reset();
     m_bTextShown = false;
     std::free(m_pszXml);
     m_pszXml = nullptr;
@@ -155,6 +159,11 @@ void CQuorvelDoc::TextShown()
 std::unique_ptr<CLoadedText> CQuorvelDoc::TakeLoadedText()
 {
     return std::move(m_pLoadedText);
+}
+
+std::optional<QString> CQuorvelDoc::TakeOpenedRefusal()
+{
+    return std::exchange(m_openedRefusal, std::nullopt);
 }
 
 CScintillaWnd *CQuorvelDoc::XmlEditor() const
@@ -202,7 +211,16 @@ bool CQuorvelDoc::OnNewDocument()
 
 bool CQuorvelDoc::OnOpenDocument(const QString &path)
 {
-    return FailsCleanlyOutOfMemory([&] { return OpenFile(path); });
+    // A failed open leaves the views as they were: the text they show is
+    // still this document's, in its own form, and Save can still write it.
+    const bool textShown = m_bTextShown;
+    const int32_t format = m_nFormat;
+    if (FailsCleanlyOutOfMemory([&] { return OpenFile(path); }))
+        return true;
+    FreeXml();
+    m_bTextShown = textShown;
+    m_nFormat = format;
+    return false;
 }
 
 bool CQuorvelDoc::OpenFile(const QString &path)
@@ -210,6 +228,14 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     SetTitle(QStringLiteral("Veskora"));
     FreeXml();
     if (!CheckRuntime())
+        return false;
+    // A FIFO or a terminal holds no list, and opening one would hold the
+    // window's thread until someone wrote to it.
+    if (RegularFile::KindOf(path) == RegularFile::Kind::Other) {
+        tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!OfferRecoveryCopy(path))
         return false;
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
@@ -239,6 +265,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
+    const bool fileComments = m_nFormat == KS_FORMAT_OPENSTEP && FileHasOldStyleComments(path);
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
     // The list is not needed once its text exists; gone before the copy
     // below, the two never take memory at the same time.
@@ -259,8 +286,18 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         std::memcpy(m_pszXml, bytes, size_t(count));
         m_pszXml[count] = '\0';
     }
+    m_bSaveDropsFileComments = fileComments;
     SetModifiedFlag(false);
     return true;
+}
+
+bool CQuorvelDoc::FileHasOldStyleComments(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path))
+        return false;
+    const QByteArray text = file.readAll();
+    return HasOldStyleComments(std::string_view(text.constData(), size_t(text.size())));
 }
 
 namespace {
@@ -281,8 +318,8 @@ bool LooksLikeXml(const QString &path, const QByteArray &head, bool whole)
 
 std::unique_ptr<QFile> CQuorvelDoc::OpenXmlFile(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!RegularFile::OpenForReading(*file, path))
         return nullptr;
     const qint64 size = file->size();
     // The runtime tells the user what is wrong with an empty or a binary
@@ -311,12 +348,23 @@ std::optional<bool> CQuorvelDoc::OpenOwnText(std::unique_ptr<QFile> file)
         if (loaded)
             loaded->Add(bytes);
     CTextVerdict verdict;
-    if (reading.Finish(verdict) != CXmlFileReading::Outcome::Checked)
+    bool showable = false;
+    if (reading.Finish(verdict, showable) != CXmlFileReading::Outcome::Checked)
         return std::nullopt;
     if (!verdict.ok) {
         // A message that cannot be shown whole is no use to the user.
-        tell(verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST)));
-        return false;
+        const QString message = verdict.error.value_or(LoadResString(IDS_NOT_A_PLIST));
+        // A text the editor can show is offered for repair: the editor's
+        // check and Go to Error help with it, and Save writes nothing until
+        // the runtime reads it.
+        if (!showable) {
+            tell(message);
+            return false;
+        }
+        if (AfxMessageBox(message + QStringLiteral("\n\n") + LoadResString(IDS_OPEN_FOR_REPAIR),
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        m_openedRefusal = message;
     }
     m_nFormat = KS_FORMAT_XML;
     m_pszXml = reading.Release();
@@ -438,8 +486,15 @@ QString CQuorvelDoc::SaveFilters(QString &selected) const
     return filters.join(QStringLiteral(";;"));
 }
 
-bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
+bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text)
 {
+    if (m_bSaveDropsFileComments) {
+        if (AfxMessageBox(LoadResString(IDS_OPENSTEP_DROPS_COMMENTS), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        // Said once: the comments are gone from the text shown, whatever
+        // is saved next.
+        m_bSaveDropsFileComments = false;
+    }
     // Asked once: from then on the document is in the form chosen. Only the
     // XML form keeps the text as typed.
     if (format == KS_FORMAT_XML || format == m_nFormat || !HasComments(text))

@@ -62,12 +62,17 @@ void CXmlFileReading::Run()
         m_changed.notify_all();
     }
     CTextVerdict verdict;
+    bool showable = false;
     std::exception_ptr error;
     if (whole) {
         m_bytes.get()[m_nSize] = '\0';
         outcome = Outcome::Checked;
         try {
-            verdict = CheckListText(std::string_view(m_bytes.get(), m_nSize));
+            const std::string_view text(m_bytes.get(), m_nSize);
+            verdict = CheckListText(text);
+            // Asked only of a text the runtime refuses, here on this thread.
+            if (!verdict.ok)
+                showable = IsShowableText(text);
         } catch (const std::bad_alloc &) {
             error = std::current_exception();
         }
@@ -75,6 +80,7 @@ void CXmlFileReading::Run()
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_outcome = outcome;
     m_verdict = std::move(verdict);
+    m_bShowable = showable;
     m_error = error;
     m_bFinished = true;
     m_changed.notify_all();
@@ -89,13 +95,14 @@ std::string_view CXmlFileReading::NextBytes()
     return std::string_view(m_bytes.get() + from, m_nRead - from);
 }
 
-CXmlFileReading::Outcome CXmlFileReading::Finish(CTextVerdict &verdict)
+CXmlFileReading::Outcome CXmlFileReading::Finish(CTextVerdict &verdict, bool &showable)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return m_bFinished; });
     if (m_error)
         std::rethrow_exception(m_error);
     verdict = m_verdict;
+    showable = m_bShowable;
     return m_outcome;
 }
 

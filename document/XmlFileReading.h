@@ -40,8 +40,10 @@ public:
     // every byte was handed over or the reading ended otherwise.
     std::string_view NextBytes();
     // Waits for the end of the reading and of the check; verdict is the
-    // runtime's when Checked. Rethrows std::bad_alloc from the check.
-    Outcome Finish(CTextVerdict &verdict);
+    // runtime's when Checked, and showable, for a text it refuses, whether
+    // the editor can show the text as it is meant (IsShowableText).
+    // Rethrows std::bad_alloc from the check.
+    Outcome Finish(CTextVerdict &verdict, bool &showable);
     // After Checked: the text, NUL-terminated, malloc'd, handed over.
     char *Release();
 
@@ -60,6 +62,7 @@ private:
     bool m_bStop = false;
     Outcome m_outcome = Outcome::NotRead;
     CTextVerdict m_verdict;
+    bool m_bShowable = false;
     std::exception_ptr m_error;
     std::thread m_thread;     // last: started once everything above exists
 };

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +16,7 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <QToolBar>
+#include <QWidgetAction>
 
 namespace {
 
@@ -481,6 +485,32 @@ void CCustomizeMode::contextMenu(const Hit &hit, const QPoint &global)
     m_pContext->setObjectName(QStringLiteral("CustomizeContextMenu"));
     const Place place = hit.place;
     const int index = hit.item;
+    // A menu is renamed where it stands: its name is a field at the top of
+    // its context menu, taken when the user presses Enter.
+    const CCommandBars::Controls here = m_pBars->Items(place);
+    if (index >= 0 && size_t(index) < here.size() && here[size_t(index)].kind == Control::Popup) {
+        auto *field = new QWidget(m_pContext);
+        auto *row = new QHBoxLayout(field);
+        row->setContentsMargins(6, 2, 6, 2);
+        auto *name = new QLineEdit(here[size_t(index)].caption, field);
+        name->setObjectName(QStringLiteral("ControlName"));
+        auto *label = new QLabel(LoadResString(IDS_CUSTOMIZE_NAME), field);
+        label->setBuddy(name);
+        row->addWidget(label);
+        row->addWidget(name);
+        auto *action = new QWidgetAction(m_pContext);
+        action->setDefaultWidget(field);
+        m_pContext->addAction(action);
+        m_pContext->addSeparator();
+        connect(name, &QLineEdit::returnPressed, this, [this, place, index, name] {
+            const QString caption = name->text();
+            m_pContext->close();
+            if (m_pBars->SetPopupCaption(place, index, caption)) {
+                closePopupsFrom(0);
+                changed();
+            }
+        });
+    }
     QAction *remove = m_pContext->addAction(LoadResString(IDS_CUSTOMIZE_DELETE));
     remove->setObjectName(QStringLiteral("RemoveControl"));
     connect(remove, &QAction::triggered, this, [this, place, index] {
@@ -495,8 +525,7 @@ void CCustomizeMode::contextMenu(const Hit &hit, const QPoint &global)
     group->setObjectName(QStringLiteral("BeginGroup"));
     group->setCheckable(true);
     group->setChecked(m_pBars->BeginsGroup(place, index));
-    const CCommandBars::Controls items = m_pBars->Items(place);
-    group->setEnabled(index > 0 && items[size_t(index)].kind != Control::Separator);
+    group->setEnabled(index > 0 && here[size_t(index)].kind != Control::Separator);
     connect(group, &QAction::triggered, this, [this, place, index](bool on) {
         if (m_pBars->SetBeginGroup(place, index, on))
             changed();

@@ -3,6 +3,7 @@
 #include "CustomizeMode.h"
 #include "FrameWnd.h"
 #include "ResourceManager.h"
+#include "UserPrompt.h"
 #include "resource.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -27,24 +27,13 @@ namespace {
 
 using Control = CCommandBars::Control;
 
-// A menu caption as a list shows it: no mnemonic marks, no key text.
-QString plainCaption(const QString &caption)
-{
-    QString text = caption.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text;
-}
-
 void collectCommands(const CMenuEntry &popup, std::vector<CCustomizeSheet::Item> &items)
 {
     for (const CMenuEntry &entry : popup.items) {
         if (entry.popup)
             collectCommands(entry, items);
         else if (!entry.separator)
-            items.push_back({{Control::Command, entry.id, {}, {}}, plainCaption(entry.caption)});
+            items.push_back({{Control::Command, entry.id, {}, {}}, CCommandBars::PlainCaption(entry.caption)});
     }
 }
 
@@ -81,7 +70,7 @@ CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
         for (const CMenuEntry &entry : menu->items) {
             if (!entry.popup)
                 continue;
-            Category category{plainCaption(entry.caption), {}};
+            Category category{CCommandBars::PlainCaption(entry.caption), {}};
             collectCommands(entry, category.items);
             for (const Item &item : category.items)
                 if (seen.insert(item.control.id).second)
@@ -92,7 +81,7 @@ CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
         // A built-in menu is dropped as a copy of the resource's, which the
         // user may then change without touching the menu bar's.
         for (const Control &popup : bars->ResourcePopups())
-            menus.items.push_back({popup, plainCaption(popup.caption)});
+            menus.items.push_back({popup, CCommandBars::PlainCaption(popup.caption)});
         m_commandCategories.push_back(std::move(all));
         m_commandCategories.push_back(std::move(menus));
         const QString newMenu = LoadResString(IDS_NEW_MENU);
@@ -151,13 +140,17 @@ QWidget *CCustomizeSheet::createToolBarsPage()
         if (QListWidgetItem *item = m_pToolBars->currentItem(); item && (item->flags() & Qt::ItemIsEditable))
             m_pToolBars->editItem(item);
     });
+    // What cannot be undone asks first.
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_pBars->DeleteToolBar(selectedToolBar()))
+        const unsigned id = selectedToolBar();
+        if (!m_pBars->IsUserToolBar(id) || !confirm(IDS_CUSTOMIZE_CONFIRM_DELETE, id))
+            return;
+        if (m_pBars->DeleteToolBar(id))
             showToolBars();
     });
     connect(reset, &QPushButton::clicked, this, [this] {
         const unsigned id = selectedToolBar();
-        if (id == CCommandBars::kMenuBar || !m_pBars->IsUserToolBar(id))
+        if ((id == CCommandBars::kMenuBar || !m_pBars->IsUserToolBar(id)) && confirm(IDS_CUSTOMIZE_CONFIRM_RESET, id))
             m_pBars->ResetButtons(id);
     });
     auto updateButtons = [this, rename, remove, reset] {
@@ -233,26 +226,39 @@ void CCustomizeSheet::toolBarRenamed(QListWidgetItem *item)
     }
 }
 
+bool CCustomizeSheet::confirm(unsigned promptId, unsigned barId) const
+{
+    const QWidget *bar = barId == CCommandBars::kMenuBar ? static_cast<QWidget *>(m_pBars->GetMenuBar())
+                                                         : m_pBars->GetToolBar(barId);
+    const QString name = bar ? bar->windowTitle() : QString();
+    return AfxMessageBox(LoadResString(promptId).arg(name), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CCustomizeSheet::newToolBar()
 {
+    // The name offered is the first free "custom N"; the user may type
+    // another, or cancel.
     int n = 1;
     QStringList names;
     for (unsigned id : m_pBars->ToolBarIds())
         names << m_pBars->GetToolBar(id)->windowTitle();
-    QString name;
+    QString offered;
     do
-        name = LoadResString(IDS_CUSTOMIZE_NEW_TOOLBAR_NAME).arg(n++);
-    while (names.contains(name));
+        offered = LoadResString(IDS_CUSTOMIZE_NEW_TOOLBAR_NAME).arg(n++);
+    while (names.contains(offered));
+    const QString name = UserPrompt()
+                             .GetText(LoadResString(IDS_CUSTOMIZE_NEW_TOOLBAR).remove(QLatin1Char('&')),
+                                      LoadResString(IDS_CUSTOMIZE_TOOLBAR_NAME), offered)
+                             .trimmed();
+    if (name.isEmpty())
+        return;
     const unsigned id = m_pBars->AddUserToolBar(name);
     if (!id)
         return;
     showToolBars();
     for (int row = 0; row < m_pToolBars->count(); ++row)
-        if (m_pToolBars->item(row)->data(Qt::UserRole).toUInt() == id) {
+        if (m_pToolBars->item(row)->data(Qt::UserRole).toUInt() == id)
             m_pToolBars->setCurrentRow(row);
-            // The user names it at once, as in place.
-            m_pToolBars->editItem(m_pToolBars->item(row));
-        }
 }
 
 // --- Commands ----------------------------------------------------------------
@@ -320,7 +326,7 @@ QString CCustomizeSheet::commandText(unsigned id) const
         for (const Item &item : category.items)
             if (item.control.id == id)
                 return item.text;
-    return plainCaption(m_pBars->CommandCaption(id));
+    return CCommandBars::PlainCaption(m_pBars->CommandCaption(id));
 }
 
 // --- Keyboard ----------------------------------------------------------------
@@ -336,9 +342,7 @@ QWidget *CCustomizeSheet::createKeyboardPage()
     m_pCurrentKeys->setObjectName(QStringLiteral("CurrentKeys"));
     m_pNewKey = new QKeySequenceEdit(page);
     m_pNewKey->setObjectName(QStringLiteral("NewKey"));
-    // The field says what to do in the program's language.
-    if (auto *edit = m_pNewKey->findChild<QLineEdit *>())
-        edit->setPlaceholderText(LoadResString(IDS_CUSTOMIZE_PRESS_KEY));
+    // The field's prompt is Qt's, answered from the resources (app/).
     m_pKeyOwner = new QLabel(page);
     m_pKeyOwner->setObjectName(QStringLiteral("KeyOwner"));
     m_pKeyOwner->setWordWrap(true);
@@ -357,6 +361,8 @@ QWidget *CCustomizeSheet::createKeyboardPage()
     connect(assign, &QPushButton::clicked, this, &CCustomizeSheet::assignKey);
     connect(remove, &QPushButton::clicked, this, &CCustomizeSheet::removeKey);
     connect(reset, &QPushButton::clicked, this, [this] {
+        if (AfxMessageBox(LoadResString(IDS_CUSTOMIZE_CONFIRM_RESET_KEYS), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
         m_pBars->ResetShortcuts();
         showKeys();
     });

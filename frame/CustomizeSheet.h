@@ -45,6 +45,8 @@ private:
     QWidget *createOptionsPage();
     void showToolBars();
     unsigned selectedToolBar() const;
+    // Asks the resource's question about the bar; true for yes.
+    bool confirm(unsigned promptId, unsigned barId) const;
     void toolBarChecked(QListWidgetItem *item);
     void toolBarRenamed(QListWidgetItem *item);
     void newToolBar();

@@ -17,6 +17,7 @@
 #include "resource.h"
 
 #include <QActionGroup>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
@@ -33,6 +34,9 @@ namespace {
 const QString kCommandBars = QStringLiteral("CommandBars");
 const QString kSettings = QStringLiteral("Settings");
 const QString kRebarState = QStringLiteral("RebarStateInfo");
+// The status bar is no command bar and no band: its visibility is kept
+// beside theirs, 0 when the user hid it.
+const QString kStatusBar = QStringLiteral("StatusBar");
 const QString kWindowPosition = QStringLiteral("Window Position");
 const QString kSkin = QStringLiteral("Skin");
 // "Office2007 水", the look of a first start.
@@ -134,6 +138,11 @@ int CMainFrame::OnCreate(CCreateContext *context)
     m_pSkinGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (unsigned id = ID_SKIN_FIRST; id < ID_SKIN_CUSTOM; ++id)
         m_pSkinGroup->addAction(CommandAction(id));
+    // So are the languages.
+    auto *languages = new QActionGroup(this);
+    languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (unsigned id = ID_LANGUAGE_CHINESE; id <= ID_LANGUAGE_ENGLISH; ++id)
+        languages->addAction(CommandAction(id));
     // Every menu the bars build, now and after customising, offers its
     // items to the frame; the skins placeholder goes only into menus.
     bars->SetCreateControlHandler(
@@ -148,6 +157,7 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (!toolBar || !bars->LoadToolBar(toolBar, IDR_MAINFRAME, IDR_MAINFRAME))
         return -1;
     bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_COLOR), 16, 16);
+    bars->SetIcons(IDR_MAINFRAME, LoadResBitmap(IDB_TOOLBAR_LARGE), 32, 32);
     if (const auto *table = LoadResAccelerators(IDR_MAINFRAME))
         bars->SetAccelerators(*table);
 
@@ -169,6 +179,8 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (CProfile *settings = profile()) {
         bars->LoadState(*settings, kCommandBars);
         m_wndReBar->RestoreState(settings->GetString(kCommandBars, kRebarState));
+        if (settings->GetInt(kCommandBars, kStatusBar, 1) == 0)
+            statusBar()->hide();
     }
     // 18. Colours: Qt hands palette changes to every child by itself.
     return 0;
@@ -216,6 +228,7 @@ bool CMainFrame::OnClose()
             bars->SaveState(*settings, kCommandBars);
         if (m_wndReBar)
             settings->WriteString(kCommandBars, kRebarState, m_wndReBar->SaveState());
+        settings->WriteInt(kCommandBars, kStatusBar, statusBar()->isHidden() ? 0 : 1);
         savePlacement();
         settings->WriteInt(kSettings, kSkin, m_nSkin);
     }
@@ -316,6 +329,16 @@ void CMainFrame::KeepStyleColour(int style, quint32 colour)
         WriteStyleColours(*settings, m_nSkin, m_styleColours);
 }
 
+void CMainFrame::ForgetStyleColour(int style)
+{
+    if (!m_styleColours.erase(style))
+        return;
+    if (CProfile *settings = profile())
+        WriteStyleColours(*settings, m_nSkin, m_styleColours);
+    for (CScintillaWnd *editor : findChildren<CScintillaWnd *>())
+        ApplyEditorScheme(*editor);
+}
+
 void CMainFrame::RefreshAfterSkinChange()
 {
     // Qt hands the new palette and style sheet to every widget; the bars'
@@ -331,7 +354,17 @@ void CMainFrame::RefreshAfterSkinChange()
 
 void CMainFrame::OnSkin(unsigned id)
 {
-    ApplySkin(int(id - ID_SKIN_FIRST));
+    // A skin the user picks that does not read is refused and named; the
+    // look stays the one shown. (At start-up a stored skin that no longer
+    // reads just leaves skinning off.)
+    const int index = int(id - ID_SKIN_FIRST);
+    const SkinSource source = SkinSourceOf(index, m_strSkinFolder, m_aCustomSkins, m_nCustomSkinCount);
+    if (!source.path.isEmpty() && !CSkinManager::ReadSkin(source.path, source.scheme)) {
+        AfxMessageBox(LoadResString(IDS_SKIN_UNREADABLE).arg(QDir::toNativeSeparators(source.path)),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ApplySkin(index);
 }
 
 void CMainFrame::OnUpdateSkin(CCmdUI &ui)

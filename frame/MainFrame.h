@@ -56,6 +56,8 @@ public:
     // The user chose a text colour for a style: it is kept for the current
     // skin, now and at the next start.
     void KeepStyleColour(int style, quint32 colour);
+    // The style goes back to the skin's colour, in every editor.
+    void ForgetStyleColour(int style);
 
 protected:
     int OnCreate(CCreateContext *context) override;

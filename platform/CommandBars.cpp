@@ -3,6 +3,7 @@
 #include "Bitmaps.h"
 #include "FrameWnd.h"
 #include "FrameworkIds.h"
+#include "ImageContrast.h"
 #include "Profile.h"
 #include "ResourceManager.h"
 #include "WinApp.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,6 +133,12 @@ QString portable(const QKeySequence &key)
     return key.toString(QKeySequence::PortableText);
 }
 
+// Where settings written by earlier versions kept a toolbar's visibility.
+QString visibleKey(unsigned id)
+{
+    return QStringLiteral("ToolBar%1Visible").arg(id);
+}
+
 } // namespace
 
 CCommandBars::CCommandBars(CFrameWnd *frame) : QObject(frame), m_pFrame(frame) {}
@@ -172,6 +180,17 @@ QMenu *CCommandBars::MenuPopup(int index) const
     if (!m_pMenuBar || index < 0 || index >= m_pMenuBar->actions().size())
         return nullptr;
     return m_pMenuBar->actions().at(index)->menu();
+}
+
+QString CCommandBars::PlainCaption(const QString &caption)
+{
+    QString text = caption.section(QLatin1Char('\t'), 0, 0);
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    // "打开(&O)...": the access key in brackets goes with its brackets.
+    text.remove(QRegularExpression(QStringLiteral("\\(&[^)]\\)")));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
 }
 
 QString CCommandBars::CommandCaption(unsigned id) const
@@ -230,6 +249,38 @@ void CCommandBars::buildMenu(QMenu *menu, const Controls &controls, const Place 
         }
     }
     connectMenu(menu);
+}
+
+// Whether an item of menu is enabled, its own menus brought in line on
+// the way.
+static bool updateSubmenus(QMenu *menu)
+{
+    bool any = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (QMenu *inner = action->menu()) {
+            const bool enabled = updateSubmenus(inner);
+            if (action->isEnabled() != enabled)
+                action->setEnabled(enabled);
+            any = any || enabled;
+        } else {
+            any = any || action->isEnabled();
+        }
+    }
+    return any;
+}
+
+void CCommandBars::UpdatePopupStates()
+{
+    if (m_pMenuBar)
+        for (QAction *action : m_pMenuBar->actions())
+            if (QMenu *menu = action->menu())
+                updateSubmenus(menu);
+    for (const ToolBar &bar : m_toolBars)
+        if (bar.bar)
+            for (QMenu *menu : bar.bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+                updateSubmenus(menu);
 }
 
 void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)
@@ -328,6 +379,7 @@ bool CCommandBars::LoadToolBar(QToolBar *toolBar, unsigned toolbarId, unsigned b
     toolBar->setIconSize(QSize(resource->buttonWidth, resource->buttonHeight));
     const std::vector<QPixmap> images = SplitImageStrip(strip, resource->buttonWidth, resource->buttonHeight);
     bar->defaults.clear();
+    m_shownIcons.clear();
     size_t image = 0;
     for (unsigned id : resource->buttons) {
         if (id == 0) {
@@ -395,11 +447,21 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
     if (!resource || strip.isNull())
         return false;
     const std::vector<QPixmap> images = SplitImageStrip(strip, width, height);
+    const bool large = width > m_nIconSize;
+    m_shownIcons.clear();
     size_t image = 0;
-    for (unsigned id : resource->buttons)
-        if (id != 0 && image < images.size())
+    for (unsigned id : resource->buttons) {
+        if (id == 0 || image >= images.size())
+            continue;
+        if (large)
+            m_icons[id].addPixmap(images[image++]);
+        else
             m_icons[id] = QIcon(images[image++]);
-    m_nIconSize = width;
+    }
+    if (large)
+        m_nLargeIconSize = width;
+    else
+        m_nIconSize = width;
     for (ToolBar &bar : m_toolBars) {
         applyIconSize(bar);
         rebuildToolBar(bar);
@@ -407,9 +469,36 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
     return true;
 }
 
+QIcon CCommandBars::shownIcon(unsigned id)
+{
+    if (auto it = m_shownIcons.find(id); it != m_shownIcons.end())
+        return it->second;
+    QIcon drawn;
+    if (auto it = m_icons.find(id); it != m_icons.end())
+        drawn = it->second;
+    else if (auto own = m_toolbarImages.find(id); own != m_toolbarImages.end())
+        drawn = own->second;
+    if (drawn.isNull())
+        return {};
+    return m_shownIcons[id] = LegibleOn(drawn, m_iconBackground);
+}
+
+void CCommandBars::followBackground(const QColor &background)
+{
+    if (background == m_iconBackground)
+        return;
+    m_iconBackground = background;
+    m_shownIcons.clear();
+    for (const ToolBar &bar : m_toolBars)
+        for (const Control &button : bar.buttons)
+            if (button.kind == Control::Command)
+                if (const QIcon icon = shownIcon(button.id); !icon.isNull())
+                    m_pFrame->CommandAction(button.id)->setIcon(icon);
+}
+
 void CCommandBars::applyIconSize(ToolBar &bar)
 {
-    const int size = m_options.largeIcons ? 2 * m_nIconSize : m_nIconSize;
+    const int size = !m_options.largeIcons ? m_nIconSize : m_nLargeIconSize ? m_nLargeIconSize : 2 * m_nIconSize;
     bar.bar->setIconSize(QSize(size, size));
 }
 
@@ -462,13 +551,20 @@ void CCommandBars::rebuildToolBar(ToolBar &bar)
             break;
         case Control::Command: {
             QAction *action = m_pFrame->CommandAction(button.id);
-            if (auto it = m_icons.find(button.id); it != m_icons.end())
-                action->setIcon(it->second);
-            else if (auto own = m_toolbarImages.find(button.id); own != m_toolbarImages.end())
-                action->setIcon(own->second);
+            if (!m_iconBackground.isValid())
+                m_iconBackground = BackgroundColour(*bar.bar);
+            if (const QIcon icon = shownIcon(button.id); !icon.isNull())
+                action->setIcon(icon);
             if (action->text().isEmpty())
                 action->setText(CommandCaption(button.id).section(QLatin1Char('\t'), 0, 0));
+            // A button shows the command's name, never the keys a menu
+            // item shows after it.
+            action->setIconText(PlainCaption(action->text()));
             bar.bar->addAction(action);
+            // Screen tips are the button's own events: they never reach
+            // the toolbar unless the options see them here.
+            if (QWidget *widget = bar.bar->widgetForAction(action))
+                widget->installEventFilter(this);
             break;
         }
         case Control::Popup: {
@@ -546,6 +642,20 @@ bool CCommandBars::BeginsGroup(const Place &place, int index) const
 {
     const Controls *list = listAt(place);
     return list && index > 0 && index < int(list->size()) && (*list)[size_t(index - 1)].kind == Control::Separator;
+}
+
+bool CCommandBars::SetPopupCaption(const Place &place, int index, const QString &caption)
+{
+    Controls *list = listAt(place);
+    const QString name = caption.trimmed();
+    if (!list || index < 0 || index >= int(list->size()) || (*list)[size_t(index)].kind != Control::Popup
+        || name.isEmpty())
+        return false;
+    if ((*list)[size_t(index)].caption != name) {
+        (*list)[size_t(index)].caption = name;
+        rebuild(place.bar);
+    }
+    return true;
 }
 
 bool CCommandBars::SetBeginGroup(const Place &place, int index, bool begin)
@@ -715,10 +825,14 @@ void CCommandBars::SetOptions(const Options &options)
 
 bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::PaletteChange)
+        if (auto *bar = qobject_cast<QToolBar *>(watched))
+            followBackground(BackgroundColour(*bar));
     // Screen tips on the toolbars follow the options: none at all, or the
     // command's name, with its first key when asked for.
     if (event->type() == QEvent::ToolTip) {
-        auto *bar = qobject_cast<QToolBar *>(watched);
+        auto *button = qobject_cast<QToolButton *>(watched);
+        auto *bar = qobject_cast<QToolBar *>(button ? button->parentWidget() : watched);
         auto *help = static_cast<QHelpEvent *>(event);
         if (!bar)
             return false;
@@ -726,13 +840,13 @@ bool CCommandBars::eventFilter(QObject *watched, QEvent *event)
             QToolTip::hideText();
             return true;
         }
-        QAction *action = bar->actionAt(help->pos());
+        QAction *action = button ? button->defaultAction() : bar->actionAt(help->pos());
         if (!action || action->isSeparator())
             return false;
         QString tip = action->toolTip();
         if (m_options.shortcutsInTips && !action->shortcut().isEmpty())
             tip += QStringLiteral(" (%1)").arg(action->shortcut().toString(QKeySequence::NativeText));
-        QToolTip::showText(help->globalPos(), tip, bar);
+        QToolTip::showText(help->globalPos(), tip, button ? static_cast<QWidget *>(button) : bar);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -748,7 +862,9 @@ void CCommandBars::SaveState(CProfile &profile, const QString &section) const
         profile.Remove(section, QStringLiteral("MenuBar"));
     QStringList users;
     for (const ToolBar &bar : m_toolBars) {
-        profile.WriteInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), bar.bar->isHidden() ? 0 : 1);
+        // Whether a toolbar shows is kept once, in the layout of the bands
+        // that hold the toolbars; the value older settings carried goes.
+        profile.Remove(section, visibleKey(bar.id));
         const QString buttons = QStringLiteral("ToolBar%1Buttons").arg(bar.id);
         if (bar.user || bar.buttons != bar.defaults)
             profile.WriteString(section, buttons, controlsText(bar.buttons));
@@ -814,7 +930,10 @@ void CCommandBars::LoadState(const CProfile &profile, const QString &section)
             bar.buttons = sanitized(parseControls(profile.GetString(section, buttons)), {bar.id, {}});
             rebuildToolBar(bar);
         }
-        bar.bar->setVisible(profile.GetInt(section, QStringLiteral("ToolBar%1Visible").arg(bar.id), 1) != 0);
+        // Settings written before the band layout held it; the layout,
+        // restored after the bars, has the last word.
+        if (profile.Contains(section, visibleKey(bar.id)))
+            bar.bar->setVisible(profile.GetInt(section, visibleKey(bar.id), 1) != 0);
     }
 
     // Read whole first, then applied once per command: a damaged value of

@@ -101,14 +101,24 @@ public:
     Controls Items(const Place &place) const;
     bool Insert(const Place &place, int index, const Control &control);
     bool Remove(const Place &place, int index);
+    // Renames the pop-up at index; refuses an empty caption.
+    bool SetPopupCaption(const Place &place, int index, const QString &caption);
     // Starts a group before the control at index, or ends it.
     bool SetBeginGroup(const Place &place, int index, bool begin);
     bool BeginsGroup(const Place &place, int index) const;
     // Where a bar's widget or one of its menus shows a list, and back.
     bool PlaceOf(const QWidget *widget, Place &place) const;
 
+    // A menu inside a menu can be opened only while one of its items is
+    // enabled; run after the commands' states are brought up to date. The
+    // menus on the bars themselves always open.
+    void UpdatePopupStates();
+
     // The caption a command shows in a menu, its keys after a tab.
     QString CommandCaption(unsigned id) const;
+    // A menu caption as a button or a list shows it: no access-key marks
+    // ("打开(&O)..." is "打开..."), no key text.
+    static QString PlainCaption(const QString &caption);
     // Whether the program has the command: its menu, toolbar or
     // accelerator resources name it.
     bool IsKnownCommand(unsigned id) const { return m_known.count(id) != 0; }
@@ -130,7 +140,9 @@ public:
 
     // The image manager: images of the commands of a toolbar resource,
     // taken in button order from a strip; they replace the toolbar's own
-    // images wherever the commands appear.
+    // images wherever the commands appear. A strip of images larger than the
+    // toolbar's buttons adds that size to the same images: large icons are
+    // drawn from it instead of being scaled up.
     bool SetIcons(unsigned toolbarId, const QPixmap &strip, int width, int height);
 
     // The shortcut manager: the accelerator table is the default; the user
@@ -149,8 +161,10 @@ public:
     void SetOptions(const Options &options);
 
     // Saved under section: the menu bar and each toolbar's buttons where
-    // the user changed them, toolbars' visibility, the user's toolbars, the
-    // options and the shortcuts that differ from the accelerator table.
+    // the user changed them, the user's toolbars, the options and the
+    // shortcuts that differ from the accelerator table. Whether a toolbar
+    // shows belongs to the bands that hold it (CReBar::SaveState); a
+    // visibility stored here by older settings is read and then dropped.
     void SaveState(CProfile &profile, const QString &section) const;
     // Whatever the stored text says, only what the program has comes back:
     // a command it does not know is dropped, and the work stays linear in
@@ -178,6 +192,10 @@ private:
     void addControls(QWidget *widget, const Controls &controls, const Place &place);
     void applyShortcuts(unsigned id);
     void applyIconSize(ToolBar &bar);
+    // A command's image as shown: made legible on the bars' background.
+    QIcon shownIcon(unsigned id);
+    // The bars' background changed (a skin): the images follow it.
+    void followBackground(const QColor &background);
     ToolBar *findBar(unsigned barId);
     const ToolBar *findBar(unsigned barId) const;
     Controls *listAt(const Place &place);
@@ -195,11 +213,14 @@ private:
     std::map<unsigned, QString> m_captions;    // the menu resource's captions
     std::map<unsigned, QIcon> m_toolbarImages;  // the toolbars' own images
     std::map<unsigned, QIcon> m_icons;          // the image manager's
+    std::map<unsigned, QIcon> m_shownIcons;     // either, legible on m_iconBackground
+    QColor m_iconBackground;
     std::map<unsigned, QList<QKeySequence>> m_defaultKeys;
     std::map<unsigned, QList<QKeySequence>> m_keys;
     std::map<QString, unsigned> m_keyOwners;  // portable key text -> command
     Options m_options;
     int m_nIconSize = 16;
+    int m_nLargeIconSize = 0;  // 0: no large images, small ones doubled
     std::function<void(unsigned, QMenu *, QAction *)> m_createControl;
     std::function<void(QToolBar *, unsigned, bool)> m_toolBarHandler;
     std::function<bool(const Control &, const Place &)> m_dropTest;

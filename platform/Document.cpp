@@ -43,7 +43,11 @@ void CDocument::SetTitle(const QString &title)
 
 void CDocument::SetModifiedFlag(bool modified)
 {
+    if (m_bModified == modified)
+        return;
     m_bModified = modified;
+    // The title marks unsaved changes.
+    UpdateFrameCounts();
 }
 
 void CDocument::AddView(CView *view)

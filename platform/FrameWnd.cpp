@@ -14,7 +14,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
@@ -133,8 +135,11 @@ CDocument *CFrameWnd::frameDocument() const
 void CFrameWnd::OnUpdateFrameTitle(bool addToTitle)
 {
     CDocument *doc = frameDocument();
+    // A document with unsaved changes is marked the way desktop editors
+    // mark it: "name* - program".
     if (addToTitle && doc && !doc->GetTitle().isEmpty())
-        setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + m_strTitle);
+        setWindowTitle(doc->GetTitle() + (doc->IsModified() ? QStringLiteral("* - ") : QStringLiteral(" - "))
+                       + m_strTitle);
     else
         setWindowTitle(m_strTitle);
 }
@@ -203,6 +208,21 @@ QAction *CFrameWnd::CommandAction(unsigned id)
     return action;
 }
 
+void CFrameWnd::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        QMenuBar *bar = menuBar();
+        const QList<QAction *> titles = bar && bar->isVisible() ? bar->actions() : QList<QAction *>();
+        for (QAction *title : titles)
+            if (title->isVisible() && title->isEnabled() && !title->isSeparator()) {
+                bar->setActiveAction(title);
+                event->accept();
+                return;
+            }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
     if (m_bInIdle)
@@ -217,6 +237,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
         if (ui.m_strText && action->text() != *ui.m_strText)
             action->setText(*ui.m_strText);
     }
+    if (m_pCommandBars)
+        m_pCommandBars->UpdatePopupStates();
     for (auto &[id, label] : m_panes) {
         CCmdUI ui = UpdateCommand(id);
         QString text = ui.m_bEnabled ? ui.m_strText.value_or(LoadResString(id)) : QString();

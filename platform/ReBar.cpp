@@ -29,6 +29,7 @@ bool CReBar::AddBand(QWidget *child, unsigned style, unsigned id)
     band.info.id = id;
     band.info.style = style & ~BandHidden;
     band.info.cx = child->sizeHint().width() + (hasGripper(band) ? kGripperWidth : 0);
+    band.childWidth = child->sizeHint().width();
     child->setParent(this);
     child->installEventFilter(this);
     child->show();
@@ -89,6 +90,7 @@ bool CReBar::SetBandInfo(int index, const BandInfo &info)
     band.info = info;
     // Visibility follows the child; ShowBand changes both.
     band.info.style = (info.style & ~BandHidden) | (hidden ? BandHidden : 0);
+    band.childWidth = band.child->sizeHint().width();
     band.rect = QRect();
     changed();
     return true;
@@ -163,6 +165,8 @@ void CReBar::RestoreState(const QString &text)
         // No screen is this wide; a larger stored width is damaged, and
         // adding such widths up would overflow.
         band.info.cx = std::clamp(m.captured(2).toInt(), 0, kMaxBandWidth);
+        // The stored width is for the child as it is now.
+        band.childWidth = band.child->sizeHint().width();
         band.rect = QRect();
         // Only toolbars can be hidden by the user; a menu bar or picture that
         // came back hidden could never be shown again.
@@ -184,6 +188,23 @@ int CReBar::minimumWidth(const Band &band) const
     const int child = band.info.minChild.width() > 0 ? band.info.minChild.width()
                                                      : band.child->minimumSizeHint().width();
     return std::max(child, 0) + (hasGripper(band) ? kGripperWidth : 0);
+}
+
+int CReBar::naturalWidth(const Band &band) const
+{
+    return std::max(band.child->sizeHint().width() + (hasGripper(band) ? kGripperWidth : 0), minimumWidth(band));
+}
+
+void CReBar::followChildWidths()
+{
+    for (Band &band : m_bands) {
+        const int now = band.child->sizeHint().width();
+        if (now == band.childWidth)
+            continue;
+        if (!(band.info.style & BandFixedSize) && band.childWidth > 0)
+            band.info.cx = std::max(band.info.cx + now - band.childWidth, minimumWidth(band));
+        band.childWidth = now;
+    }
 }
 
 int CReBar::rowHeight(size_t first, size_t last) const
@@ -316,8 +337,10 @@ bool CReBar::event(QEvent *event)
 {
     // A band's child that changed its size (a toolbar that got a button)
     // asks its parent for a new layout.
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
+        followChildWidths();
         changed();
+    }
     return QWidget::event(event);
 }
 
@@ -406,14 +429,18 @@ void CReBar::dragBandTo(const QPoint &pos)
     }
     if (target != own) {
         // Into another row, before the first band whose middle is right of
-        // the mouse.
+        // the mouse: the middle of what it shows, for a band that fills the
+        // rest of its row is mostly empty.
         const auto [first, last] = rowList[size_t(target)];
         size_t at = last;
-        for (size_t i = first; i < last; ++i)
-            if (!(m_bands[i].info.style & BandHidden) && m_bands[i].rect.center().x() > pos.x()) {
+        for (size_t i = first; i < last; ++i) {
+            const Band &band = m_bands[i];
+            if (!(band.info.style & BandHidden)
+                && band.rect.left() + std::min(band.rect.width(), naturalWidth(band)) / 2 > pos.x()) {
                 at = i;
                 break;
             }
+        }
         moveBand(dragged, at, at == first ? RowFront : InRow);
         return;
     }

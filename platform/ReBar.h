@@ -68,10 +68,16 @@ private:
         BandInfo info;
         QWidget *child = nullptr;
         QRect rect;  // laid out by layoutBands
+        int childWidth = 0;  // the child's preferred width when last seen
     };
 
     bool hasGripper(const Band &band) const;
     int minimumWidth(const Band &band) const;
+    // The width the band's child would like, with the gripper.
+    int naturalWidth(const Band &band) const;
+    // A child that now wants more room (a menu bar given a menu) widens its
+    // band by as much, and one that wants less narrows it.
+    void followChildWidths();
     int rowHeight(size_t first, size_t last) const;
     // Rows as ranges of visible bands: [first, last) into m_bands.
     std::vector<std::pair<size_t, size_t>> rows() const;

@@ -1,4 +1,7 @@
 #include "SkinManager.h"
+#include "RegularFile.h"
+
+#include "OutlinedControlsStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,8 +78,8 @@ QPalette makePalette(const Roles &normal, const Roles &disabled)
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path))
         return {};
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
@@ -230,6 +233,8 @@ void CSkinManager::apply(const CSkinScheme *scheme)
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
+    // Whatever the colours, the edges of boxes stay visible.
+    COutlinedControlsStyle::Install();
     if (!m_bSkinned)
         m_strOwnStyleSheet = app->styleSheet();
     if (!scheme) {

@@ -1,5 +1,8 @@
 #include "TabControl.h"
 
+#include "ImageContrast.h"
+
+#include <QEvent>
 #include <QTabBar>
 
 CTabControl::CTabControl()
@@ -57,11 +60,20 @@ int CTabControl::GetItemImage(int index) const
     return index >= 0 && index < int(m_itemImages.size()) ? m_itemImages[size_t(index)] : -1;
 }
 
+void CTabControl::changeEvent(QEvent *event)
+{
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyIcons();
+}
+
 void CTabControl::applyIcons()
 {
+    // The tabs are drawn on the window's colour.
+    const QColor background = BackgroundColour(*tabBar());
     for (int i = 0; i < count() && i < int(m_itemImages.size()); ++i) {
         const int image = m_itemImages[size_t(i)];
         const bool has = m_bShowIcons && image >= 0 && image < int(m_icons.size());
-        setTabIcon(i, has ? QIcon(m_icons[size_t(image)]) : QIcon());
+        setTabIcon(i, has ? QIcon(LegibleOn(m_icons[size_t(image)], background)) : QIcon());
     }
 }

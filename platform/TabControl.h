@@ -31,6 +31,10 @@ public:
     // Called after the selected page changed (the selection-change notice).
     std::function<void(int)> m_onSelChange;
 
+protected:
+    // A new palette (a skin) gives the images a new background to stand out on.
+    void changeEvent(QEvent *event) override;
+
 private:
     void applyIcons();
 

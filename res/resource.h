@@ -17,6 +17,9 @@ constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// "--language" with a code the program has no language for, or none.
+constexpr unsigned IDS_UNKNOWN_LANGUAGE = 21011;
+constexpr unsigned IDS_LANGUAGE_NEEDS_CODE = 21012;
 // Titles of the bars and of the editor's tab page.
 constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
 constexpr unsigned IDS_TOOLBAR_TITLE = 21021;
@@ -77,6 +80,12 @@ constexpr unsigned IDS_CUSTOMIZE_BEGIN_GROUP = 20024;
 constexpr unsigned IDS_CUSTOMIZE_OTHER = 20025;
 constexpr unsigned IDS_CUSTOMIZE_DESCRIPTION = 20026;
 constexpr unsigned IDS_CUSTOMIZE_BARS_GROUP = 20027;
+constexpr unsigned IDS_CUSTOMIZE_NAME = 20028;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET = 20029;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_DELETE = 20030;
+constexpr unsigned IDS_CUSTOMIZE_CONFIRM_RESET_KEYS = 20031;
+constexpr unsigned IDS_CUSTOMIZE_NEW_TOOLBAR = 20032;
+constexpr unsigned IDS_CUSTOMIZE_TOOLBAR_NAME = 20033;
 // The command bars' own strings: a new menu's caption and the commands
 // page's gathering categories.
 constexpr unsigned IDS_NEW_MENU = 9162;
@@ -106,14 +115,35 @@ constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
 constexpr unsigned IDS_SAVE_FORMATS_TEXT = 24043;
+// Folding from the View menu and the keyboard.
+constexpr unsigned ID_VIEW_FOLD_ALL = 24060;
+constexpr unsigned ID_VIEW_UNFOLD_ALL = 24061;
+constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
+constexpr unsigned IDS_FOLDING = 24063;
+// An XML file the runtime refuses can be opened as text, to repair it.
+constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
+// A printed page's footer: its number (%1) of the count (%2).
+constexpr unsigned IDS_PRINT_PAGE_NUMBER = 24070;
+// A file that is no file, comments an old-style save drops, and a write
+// over a file that was cut short.
+constexpr unsigned IDS_NOT_A_FILE = 27000;
+constexpr unsigned IDS_OPENSTEP_DROPS_COMMENTS = 27001;
+constexpr unsigned IDS_INTERRUPTED_SAVE = 27010;
+constexpr unsigned IDS_RECOVERY_RESTORE = 27012;
+constexpr unsigned IDS_RECOVERY_KEEP = 27013;
+constexpr unsigned IDS_RECOVERY_NOT_RESTORED = 27014;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
+// Where the dialog says that a number is out of range, and what it says.
+constexpr unsigned IDC_GOTO_LINE_MESSAGE = 24103;
+constexpr unsigned IDS_GOTO_LINE_RANGE = 24051;
 
 // Resources shared by the document template: menu, accelerators,
 // toolbar, icon and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_TOOLBAR_COLOR = 130;
+constexpr unsigned IDB_TOOLBAR_LARGE = 131;
 constexpr unsigned IDB_TAB_ICONS = 132;
 constexpr unsigned IDB_LINK = 140;
 
@@ -132,6 +162,10 @@ constexpr unsigned ID_BOOKMARK_NEXT = 32774;
 constexpr unsigned ID_BOOKMARK_PREV = 32775;
 constexpr unsigned ID_VIEW_LINENUMBERS = 32776;
 constexpr unsigned ID_STYLE_COLOR = 32778;
+// The style at the caret takes the skin's own colour back.
+constexpr unsigned ID_STYLE_COLOR_RESET = 27021;
+// A skin the user chose that does not read.
+constexpr unsigned IDS_SKIN_UNREADABLE = 27020;
 constexpr unsigned ID_CANCEL_MODE = 32768;
 constexpr unsigned ID_SKIN_FIRST = 32785;
 constexpr unsigned ID_SKIN_CUSTOM = 32793;
@@ -174,6 +208,8 @@ constexpr unsigned IDS_TREE_BAD_DATE = 25052;
 constexpr unsigned IDS_TREE_INTO_ITSELF = 25053;
 constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
 constexpr unsigned IDS_TREE_NOT_DATA = 25055;
+constexpr unsigned IDS_TREE_MORE_LINES = 25056;  // a string row's first line, more following
+constexpr unsigned IDS_TREE_PASTE_ENTRIES = 25057;
 // The structure view's commands, in its context menu and the Edit menu.
 constexpr unsigned ID_TREE_ADD_CHILD = 25060;
 constexpr unsigned ID_TREE_ADD_SIBLING = 25061;

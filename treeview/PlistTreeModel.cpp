@@ -2,6 +2,7 @@
 
 #include "ElementText.h"
 #include "ResourceManager.h"
+#include "ShownValue.h"
 #include "resource.h"
 
 #include <QDateTime>
@@ -16,8 +17,6 @@ namespace {
 
 // Seconds from the Unix epoch to the runtime's, 2001-01-01T00:00:00Z.
 constexpr qint64 kEpoch2001 = 978307200;
-// Data shows its size and this many of its first bytes.
-constexpr int32_t kDataShown = 8;
 
 QString utf8(const char *p, int32_t n)
 {
@@ -42,7 +41,7 @@ QString CPlistTreeModel::RowMimeType()
 
 CPlistTreeModel::~CPlistTreeModel() = default;
 
-void CPlistTreeModel::SetList(CKsRef list)
+void CPlistTreeModel::SetList(std::shared_ptr<KsObject> list)
 {
     beginResetModel();
     m_top.children.clear();
@@ -173,62 +172,6 @@ QModelIndex CPlistTreeModel::IndexOfPath(const QStringList &path)
     return at;
 }
 
-QString CPlistTreeModel::TypeName(int32_t type)
-{
-    if (type < KS_TYPE_STRING || type > KS_TYPE_UID)
-        return {};
-    return LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING));
-}
-
-QString CPlistTreeModel::ValueText(KsNodeRef node)
-{
-    const int32_t type = g_ks.KsNodeGetType(node);
-    int32_t n = 0;
-    int64_t i = 0;
-    KsBoolean isUnsigned = 0;
-    double d = 0;
-    switch (type) {
-    case KS_TYPE_STRING: {
-        const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
-        return utf8(reinterpret_cast<const char *>(p), n);
-    }
-    case KS_TYPE_INTEGER:
-    case KS_TYPE_UID:
-        g_ks.KsNodeGetInteger(node, &i, &isUnsigned);
-        return isUnsigned ? QString::number(quint64(i)) : QString::number(i);
-    case KS_TYPE_REAL: {
-        g_ks.KsNodeGetDouble(node, &d);
-        // The shortest text that reads back as the same number: 0.1, not
-        // 0.10000000000000001, and -0 with its sign (an edit that keeps the
-        // text must keep the value); a not-a-number has no sign to show.
-        if (std::isnan(d))
-            return QStringLiteral("nan");
-        return QString::fromStdString(ShortestReal(d));
-    }
-    case KS_TYPE_DATE: {
-        g_ks.KsNodeGetDouble(node, &d);
-        const QDateTime t = QDateTime::fromSecsSinceEpoch(kEpoch2001 + qint64(std::floor(d)), Qt::UTC);
-        return t.toString(Qt::ISODate);
-    }
-    case KS_TYPE_BOOLEAN:
-        return LoadResString(g_ks.KsNodeGetBoolean(node) ? IDS_TREE_YES : IDS_TREE_NO);
-    case KS_TYPE_DATA: {
-        const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
-        const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, kDataShown));
-        QString text = LoadResString(IDS_TREE_BYTES).arg(n);
-        if (n > 0)
-            text += QStringLiteral(": ") + QString::fromLatin1(shown.toHex(' ')) +
-                    (n > kDataShown ? QStringLiteral(" …") : QString());
-        return text;
-    }
-    case KS_TYPE_ARRAY:
-    case KS_TYPE_DICTIONARY:
-        return LoadResString(IDS_TREE_ITEMS).arg(g_ks.KsNodeGetCount(node));
-    default:
-        return {};
-    }
-}
-
 QModelIndex CPlistTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
@@ -267,7 +210,7 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
     const Item *item = itemOf(index);
     if (role == TypeRole)
         return g_ks.KsNodeGetType(item->node);
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != TextRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (role == Qt::EditRole && index.column() == ValueColumn) {
         // The editors take the value itself, not its shown text.
@@ -292,13 +235,8 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
         return keyOf(item);
     case TypeColumn:
         return TypeName(g_ks.KsNodeGetType(item->node));
-    default: {
-        const QString text = ValueText(item->node);
-        // A multi-line string shows its first line in the row.
-        if (role == Qt::DisplayRole && g_ks.KsNodeGetType(item->node) == KS_TYPE_STRING)
-            return text.section(QLatin1Char('\n'), 0, 0);
-        return text;
-    }
+    default:
+        return role == Qt::DisplayRole ? ShownValue(item->node) : ValueText(item->node);
     }
 }
 

@@ -29,8 +29,6 @@ public:
 
     // The node's type (KS_TYPE_*) under this role, for the editors.
     static constexpr int TypeRole = Qt::UserRole + 1;
-    // The whole value as text (a string's every line), for the filter.
-    static constexpr int TextRole = Qt::UserRole + 2;
     // The format of a dragged row: its path, its parts separated by U+001F.
     static QString RowMimeType();
 
@@ -39,7 +37,7 @@ public:
 
     // Shows list, read with ranges from the text that is now the editor's;
     // null shows nothing.
-    void SetList(CKsRef list);
+    void SetList(std::shared_ptr<KsObject> list);
     bool HasList() const { return bool(m_list); }
     // Whether the list is still the reading of the text: once the text has
     // changed, the rows still show the list but its ranges mean nothing, so
@@ -48,6 +46,8 @@ public:
     bool IsInStep() const { return m_inStep; }
 
     KsPropertyListRef List() const { return m_list.get(); }
+    // The list, for work on another thread that must keep its nodes alive.
+    std::shared_ptr<KsObject> SharedList() const { return m_list; }
     KsNodeRef NodeOf(const QModelIndex &index) const;
     // The row as the structural edits name it.
     CTreePlace PlaceOf(const QModelIndex &index) const;
@@ -63,10 +63,6 @@ public:
     // a rebuilt tree; and the row at such a path (invalid when gone).
     QStringList PathOf(const QModelIndex &index) const;
     QModelIndex IndexOfPath(const QStringList &path);
-
-    // The text the value column shows, and a type's name.
-    static QString ValueText(KsNodeRef node);
-    static QString TypeName(int32_t type);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
@@ -103,7 +99,7 @@ private:
 
     Apply m_apply;
     Text m_text;
-    CKsRef m_list;
+    std::shared_ptr<KsObject> m_list;
     bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row
 };

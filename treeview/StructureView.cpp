@@ -21,7 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSortFilterProxyModel>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -76,9 +77,9 @@ int CStructureView::OnCreate(CCreateContext *context)
                                                      CScintillaWnd *e = editor();
                                                      return e ? e->TextInPlace() : std::string_view();
                                                  });
-    m_pProxy = std::make_unique<CKeyValueFilter>();
-    m_pProxy->setRecursiveFilteringEnabled(true);
-    m_pProxy->setSourceModel(m_pModel.get());
+    m_pProxy = std::make_unique<CKeyValueFilter>(m_pModel.get());
+    m_pFilterWalk = std::make_unique<CTreeFilter>();
+    connect(m_pFilterWalk.get(), &CTreeFilter::ready, this, [this] { onFiltered(); });
 
     m_pPage = new QWidget(this);
     auto *layout = new QVBoxLayout(m_pPage);
@@ -86,7 +87,6 @@ int CStructureView::OnCreate(CCreateContext *context)
     layout->setSpacing(2);
     m_pFilter = new QLineEdit(m_pPage);
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
-    m_pFilter->setClearButtonEnabled(true);
     layout->addWidget(m_pFilter);
     m_pStack = new QStackedWidget(m_pPage);
     layout->addWidget(m_pStack, 1);
@@ -126,12 +126,31 @@ int CStructureView::OnCreate(CCreateContext *context)
     connect(m_pError, &QLabel::linkActivated, this, [this] { goToError(); });
     m_pStack->addWidget(m_pError);
 
-    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) { applyFilter(text); });
+    // The filter's containers open as they come into sight, once the
+    // scrolling that brought them is done.
+    connect(m_pTree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (std::exchange(m_openSoon, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_openSoon = false;
+            openInSight();
+        }, Qt::QueuedConnection);
+    });
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button shows only beside a text, and finding its icon
+        // in the icon theme takes thousands of file lookups: not at start-up.
+        if (!text.isEmpty() && !m_pFilter->isClearButtonEnabled())
+            m_pFilter->setClearButtonEnabled(true);
+        applyFilter(text);
+    });
+    // The rows expanded in the whole tree; the filter's are its own.
     connect(m_pTree, &QTreeView::expanded, this, [this](const QModelIndex &at) {
-        m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     connect(m_pTree, &QTreeView::collapsed, this, [this](const QModelIndex &at) {
-        m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     return 0;
 }
@@ -219,6 +238,9 @@ void CStructureView::FinishReading()
     if (m_asked && *m_asked == m_changes)
         if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
             show(std::move(*reading));
+    // A reading held for its filter's rows: the commands want the tree in step.
+    if (m_pHeldReading)
+        FinishFiltering();
 }
 
 void CStructureView::rebuildSoon()
@@ -259,6 +281,19 @@ void CStructureView::show(CTreeReading reading)
         return;
     if (m_asked && *m_asked <= reading.ticket)
         m_asked.reset();
+    // While filtering, the new list is swapped in with its rows, once they
+    // are worked out; the tree shown stays until then.
+    if (filtering() && reading.list) {
+        m_pHeldReading = std::make_unique<CTreeReading>(std::move(reading));
+        startFilter(m_pHeldReading->list);
+        return;
+    }
+    m_pHeldReading.reset();
+    showReading(std::move(reading));
+}
+
+void CStructureView::showReading(CTreeReading reading)
+{
     m_built = true;
     m_builtChanges = reading.ticket;
 
@@ -281,6 +316,25 @@ void CStructureView::show(CTreeReading reading)
         return;
     }
     m_pStack->setCurrentWidget(m_pTree);
+    // The page came to the front before this reading: the caret's element,
+    // unless the user chose another row in the tree shown meanwhile.
+    if (std::exchange(m_selectCaret, false) && selected == m_pathOnActivate && m_pModel->IsInStep()) {
+        if (CScintillaWnd *e = editor())
+            selected = m_pModel->PathOf(m_pModel->IndexAtOffset(e->CaretPosition()));
+        m_pathOnActivate = selected;
+    }
+    if (filtering()) {
+        // Shown once the rows kept of the new list are in (onFiltered).
+        if (!selected.isEmpty())
+            m_filterSelect = selected;
+        return;
+    }
+    restoreExpanded();
+    selectPath(selected);
+}
+
+void CStructureView::restoreExpanded()
+{
     // Parents before their children, so each path is expanded from the top.
     QStringList paths(m_expanded.begin(), m_expanded.end());
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
@@ -292,16 +346,33 @@ void CStructureView::show(CTreeReading reading)
     }
     if (!m_pTree->isExpanded(viewIndex(m_pModel->index(0, 0))))
         m_pTree->expand(viewIndex(m_pModel->index(0, 0)));
-    // While filtering, every match stays in view, as when the filter was typed.
-    if (m_pTree->model() == m_pProxy.get())
-        m_pTree->expandAll();
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
+}
+
+void CStructureView::selectPath(const QStringList &path)
+{
+    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(path));
     if (again.isValid()) {
         for (QModelIndex p = again.parent(); p.isValid(); p = p.parent())
             m_pTree->expand(p);
         m_pTree->setCurrentIndex(again);
         m_pTree->scrollTo(again);
     }
+}
+
+void CStructureView::selectCaretRow()
+{
+    // A text changed since the tree was built is read on the worker, as
+    // after an edit, so the page comes to the front at once with the tree
+    // it showed; the caret's element is selected once the new one is in.
+    // Only the first showing reads here: there is nothing to show meanwhile.
+    if (m_built && !upToDate()) {
+        m_selectCaret = true;
+        rebuildSoon();
+        return;
+    }
+    Refresh();
+    if (CScintillaWnd *e = editor())
+        SelectAtOffset(e->CaretPosition());
 }
 
 void CStructureView::SelectAtOffset(long offset)
@@ -344,8 +415,7 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
     if (!editor || !m_pModel)
         return;
     if (activate && activateView == this) {
-        Refresh();
-        SelectAtOffset(editor->CaretPosition());
+        selectCaretRow();
         m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
         m_pTree->setFocus();
     } else if (!activate && deactiveView == this && m_pModel->HasList()) {
@@ -372,6 +442,9 @@ void CStructureView::OnInitialUpdate()
     if (m_pCopy)
         m_pCopy->Stop();
     m_asked.reset();
+    // Nor is a reading of it held for the filter's rows, nor those rows.
+    m_pHeldReading.reset();
+    ++m_filterTicket;
     if (m_pModel)
         m_pModel->SetInStep(false);
     // A list opened while this page is in front would otherwise go on
@@ -432,24 +505,23 @@ void CStructureView::refuse(unsigned id, const QStringList &arguments)
     const QString text = LoadResString(id);
     const QString arg1 = arguments.value(0), arg2 = arguments.value(1), arg3 = arguments.value(2);
     switch (arguments.size()) {
-    case 0: AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); break;
-    case 1: AfxMessageBox(text.arg(arg1), MB_OK | MB_ICONEXCLAMATION); break;
-    case 2: AfxMessageBox(text.arg(arg1, arg2), MB_OK | MB_ICONEXCLAMATION); break;
-    default: AfxMessageBox(text.arg(arg1, arg2, arg3), MB_OK | MB_ICONEXCLAMATION); break;
+    case 0: m_refusals.push_back(text); break;
+    case 1: m_refusals.push_back(text.arg(arg1)); break;
+    case 2: m_refusals.push_back(text.arg(arg1, arg2)); break;
+    default: m_refusals.push_back(text.arg(arg1, arg2, arg3)); break;
     }
+    // Told once the refused edit has returned. A message box runs an event
+    // loop of its own: shown from inside an item editor's commit, it lets
+    // the view close and delete that editor under the commit, which then
+    // goes on with it.
+    if (!m_bTelling && m_refusals.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { tellRefusals(); }, Qt::QueuedConnection);
 }
 
-void CStructureView::applyFilter(const QString &text)
+void CStructureView::tellRefusals()
 {
-    const QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    if (text.isEmpty()) {
-        m_pTree->setModel(m_pModel.get());
-    } else {
-        m_pProxy->SetWanted(text);
-        m_pTree->setModel(m_pProxy.get());
-        m_pTree->expandAll();
-    }
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
-    if (again.isValid())
-        m_pTree->setCurrentIndex(again);
+    // One box at a time: a refusal made while one is shown waits its turn.
+    const QScopedValueRollback telling(m_bTelling, true);
+    while (!m_refusals.isEmpty())
+        AfxMessageBox(m_refusals.takeFirst(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -22,10 +22,6 @@
 
 namespace {
 
-// The clipboard's extra format: the key a copied dictionary entry had, so a
-// paste into a dictionary keeps it where it is free.
-const QString kKeyMimeType = QStringLiteral("application/x-quorvel-plist-key");
-
 void BuildMenu(QMenu *menu, const std::vector<CMenuEntry> &entries, CFrameWnd *frame)
 {
     for (const CMenuEntry &entry : entries) {
@@ -82,12 +78,9 @@ void CStructureView::copyCurrent()
     const QModelIndex at = current();
     if (!at.isValid())
         return;
-    const CTreePlace place = m_pModel->PlaceOf(at);
-    auto *data = new QMimeData;
-    data->setText(QString::fromUtf8(m_pModel->Edits().CopyText(place)));
-    if (place.parent && g_ks.KsNodeGetType(place.parent) == KS_TYPE_DICTIONARY)
-        data->setData(kKeyMimeType, place.path.last().toUtf8());
-    QApplication::clipboard()->setMimeData(data);
+    // Plain text, key and value in it: another program, or the XML text,
+    // takes it as it is.
+    QApplication::clipboard()->setText(QString::fromUtf8(m_pModel->Edits().CopyText(m_pModel->PlaceOf(at))));
 }
 
 void CStructureView::pasteAfterCurrent()
@@ -97,8 +90,7 @@ void CStructureView::pasteAfterCurrent()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     if (!at.isValid() || !data || !data->hasText())
         return;
-    Apply(m_pModel->Edits().Paste(m_pModel->PlaceOf(at), data->text().toUtf8(),
-                                  QString::fromUtf8(data->data(kKeyMimeType))));
+    Apply(m_pModel->Edits().Paste(m_pModel->PlaceOf(at), data->text().toUtf8()));
 }
 
 QMenu *CStructureView::CreateContextMenu(QWidget *parent)
@@ -115,9 +107,10 @@ QMenu *CStructureView::CreateContextMenu(QWidget *parent)
 
 bool CStructureView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter edits the row. While an editor is open it has the keys, so
-    // the tree sees none of them.
-    if (watched == m_pTree && event->type() == QEvent::KeyPress) {
+    // Enter edits the row. Only keys the tree itself has: an item editor
+    // passes on the Enter that commits it, and that one must not open
+    // another editor on top of the commit.
+    if (watched == m_pTree && event->type() == QEvent::KeyPress && m_pTree->hasFocus()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
             editCurrent();

@@ -3,6 +3,7 @@
 #include "ElementText.h"
 #include "ListText.h"
 #include "ResourceManager.h"
+#include "ShownValue.h"
 #include "TextLayout.h"
 #include "TypeChange.h"
 #include "resource.h"
@@ -50,12 +51,20 @@ QString KeyAt(KsNodeRef dict, int32_t row)
 }
 
 // The runtime's reading, with ranges, of a text that holds one value: a
-// whole list, or a value's element alone.
+// whole list, a value's element alone, or a dictionary's entry (its key
+// element, then its value's).
 struct CSnippet {
     CKsRef list;
     QByteArray text;
     QString error;
+    KsNodeRef value = nullptr;   // the value to paste
+    std::optional<QString> key;  // the entry's key, for an entry
 };
+
+bool IsEntry(const QByteArray &trimmed)
+{
+    return trimmed.startsWith("<key>") || trimmed.startsWith("<key ") || trimmed.startsWith("<key/>");
+}
 
 CSnippet ReadSnippet(const QByteArray &xml)
 {
@@ -71,20 +80,40 @@ CSnippet ReadSnippet(const QByteArray &xml)
         return bool(snippet.list);
     };
     const QByteArray trimmed = xml.trimmed();
-    // A whole list is read as it is; a value alone within a <plist> of its
-    // own, on the value's first line, so the runtime's place stays right
-    // for the lines after it, and on the first line once the wrapper's
-    // characters are taken off.
+    // A whole list is read as it is; a value or an entry alone within a
+    // <plist> (and a <dict>) of its own, on its first line, so the runtime's
+    // place stays right for the lines after it, and on the first line once
+    // the wrapper's characters are taken off.
     if (trimmed.startsWith("<?xml") || trimmed.startsWith("<!DOCTYPE") || trimmed.startsWith("<plist")) {
-        read(xml);
+        if (read(xml))
+            snippet.value = g_ks.KsPropertyListGetRoot(snippet.list.get());
         return snippet;
     }
-    static const QByteArray kOpen = "<plist version=\"1.0\">";
-    if (!read(kOpen + xml + "</plist>")) {
+    const bool entry = IsEntry(trimmed);
+    const QByteArray open = entry ? "<plist version=\"1.0\"><dict>" : "<plist version=\"1.0\">";
+    const QByteArray close = entry ? "</dict></plist>" : "</plist>";
+    if (!read(open + xml + close)) {
         const std::optional<CTextPlace> at = ErrorPlace(snippet.error);
-        if (at && at->line == 1 && at->column > kOpen.size())
-            snippet.error = WithErrorPlace(snippet.error, {1, at->column - long(kOpen.size())});
+        if (at && at->line == 1 && at->column > open.size())
+            snippet.error = WithErrorPlace(snippet.error, {1, at->column - long(open.size())});
+        return snippet;
     }
+    KsNodeRef root = g_ks.KsPropertyListGetRoot(snippet.list.get());
+    if (!entry) {
+        snippet.value = root;
+        return snippet;
+    }
+    // One entry: what a copy of a dictionary's row gives. More would be
+    // several rows, which a paste does not make.
+    if (const int32_t count = g_ks.KsNodeGetCount(root); count != 1) {
+        snippet.list.reset();
+        snippet.error = LoadResString(IDS_TREE_PASTE_ENTRIES).arg(count);
+        return snippet;
+    }
+    int32_t n = 0;
+    const char *key = g_ks.KsNodeGetKey(root, 0, &n);
+    snippet.key = QString::fromUtf8(key, n);
+    snippet.value = g_ks.KsNodeGetChild(root, 0);
     return snippet;
 }
 
@@ -124,14 +153,6 @@ CTreeChange CTreeEdits::refused(unsigned id, QStringList arguments)
 QStringList CTreeEdits::childPath(const QStringList &parentPath, KsNodeRef parent, int32_t row, const QString &key)
 {
     return parentPath + QStringList{g_ks.KsNodeGetType(parent) == KS_TYPE_DICTIONARY ? key : QString::number(row)};
-}
-
-std::string_view CTreeEdits::elementText(KsNodeRef node) const
-{
-    int32_t s = 0, e = 0;
-    if (!ValueRange(m_list, m_text, node, &s, &e))
-        return {};
-    return m_text.substr(size_t(s), size_t(e - s));
 }
 
 int32_t CTreeEdits::entryStart(KsNodeRef parent, int32_t row) const
@@ -371,10 +392,7 @@ CTreeChange CTreeEdits::ChangeType(const CTreePlace &place, int32_t type) const
         return {};
     const std::optional<std::string> element = ConvertedElement(place.node, type);
     if (!element) {
-        const QString shown = Abbreviated(QString::fromUtf8(elementText(place.node)));
-        return refused(IDS_TREE_CANNOT_CONVERT, {LoadResString(IDS_TREE_TYPE_STRING + unsigned(from - KS_TYPE_STRING)),
-                                                 shown,
-                                                 LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING))});
+        return refused(IDS_TREE_CANNOT_CONVERT, {TypeName(from), Abbreviated(ShownValue(place.node)), TypeName(type)});
     }
     int32_t s = 0, e = 0;
     ValueRange(m_list, m_text, place.node, &s, &e);
@@ -387,16 +405,21 @@ CTreeChange CTreeEdits::ChangeType(const CTreePlace &place, int32_t type) const
 std::string CTreeEdits::CopyText(const CTreePlace &place) const
 {
     const Value value = valueOf(m_list, place.node, m_text);
-    return Reindented(value.text, value.literal, value.indent, {});
+    const std::string text = Reindented(value.text, value.literal, value.indent, {});
+    if (!place.parent || g_ks.KsNodeGetType(place.parent) != KS_TYPE_DICTIONARY)
+        return text;
+    // An entry of a dictionary goes with its key, as it stands in the text.
+    const int32_t keyStart = entryStart(place.parent, place.row);
+    return KeyElement(KeyAt(place.parent, place.row)) + std::string(LineBreakAt(m_text, keyStart)) + text;
 }
 
-CTreeChange CTreeEdits::Paste(const CTreePlace &place, const QByteArray &xml, const QString &key) const
+CTreeChange CTreeEdits::Paste(const CTreePlace &place, const QByteArray &xml) const
 {
     const CSnippet snippet = ReadSnippet(xml);
     if (!snippet.list)
         return refused(IDS_TREE_BAD_PASTE, {snippet.error});
     const std::string_view text(snippet.text.constData(), size_t(snippet.text.size()));
-    const Value value = valueOf(snippet.list.get(), g_ks.KsPropertyListGetRoot(snippet.list.get()), text);
+    const Value value = valueOf(snippet.list.get(), snippet.value, text);
     // Onto the top container, it goes in as its last entry; onto any
     // other row, after it.
     CTreePlace container{nullptr, 0, place.parent, place.path.mid(0, place.path.size() - 1)};
@@ -407,8 +430,10 @@ CTreeChange CTreeEdits::Paste(const CTreePlace &place, const QByteArray &xml, co
         container = place;
         row = g_ks.KsNodeGetCount(place.node);
     }
+    // Into a dictionary an entry keeps its key where it is free; into an
+    // array it leaves the key behind.
     QString name;
     if (g_ks.KsNodeGetType(container.node) == KS_TYPE_DICTIONARY)
-        name = UniqueKey(container.node, key.isEmpty() ? LoadResString(IDS_TREE_NEW_KEY) : key);
+        name = UniqueKey(container.node, snippet.key.value_or(LoadResString(IDS_TREE_NEW_KEY)));
     return insert(container, row, name, value);
 }

@@ -63,13 +63,15 @@ public:
     CTreeChange Move(const CTreePlace &place, const CTreePlace &container, int32_t row) const;
     CTreeChange MoveBy(const CTreePlace &place, int delta) const;
     CTreeChange ChangeType(const CTreePlace &place, int32_t type) const;
-    // The row's value as XML text of its own, its lines indented from the
-    // left margin, for the clipboard.
+    // The row as XML text of its own, for the clipboard: its value's
+    // element, its lines indented from the left margin, after its key's
+    // element and a line break when the row is a dictionary's entry.
     std::string CopyText(const CTreePlace &place) const;
-    // Puts the value that xml holds (a value's element, or a whole list)
-    // after the row, or into the top container; key names it in a
-    // dictionary when it is free there. The runtime reads xml first.
-    CTreeChange Paste(const CTreePlace &place, const QByteArray &xml, const QString &key) const;
+    // Puts the value that xml holds (a value's element, a dictionary's
+    // entry as CopyText gives it, or a whole list) after the row, or into
+    // the top container. In a dictionary an entry keeps its key where it is
+    // free there. The runtime reads xml first.
+    CTreeChange Paste(const CTreePlace &place, const QByteArray &xml) const;
 
     // base when the dictionary has no such key, else "base 2", "base 3" ...
     QString UniqueKey(KsNodeRef dict, const QString &base) const;
@@ -84,7 +86,6 @@ private:
     Value valueOf(KsPropertyListRef list, KsNodeRef node, std::string_view text) const;
     CTreeChange insert(const CTreePlace &container, int32_t row, const QString &key, const Value &value) const;
     int32_t entryStart(KsNodeRef parent, int32_t row) const;
-    std::string_view elementText(KsNodeRef node) const;
     bool hasKey(KsNodeRef dict, const QByteArray &key) const;
     static QStringList childPath(const QStringList &parentPath, KsNodeRef parent, int32_t row, const QString &key);
     static CTreeChange refused(unsigned id, QStringList arguments = {});

@@ -7,10 +7,12 @@
 #include "ResourceManager.h"
 #include "resource.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,7 +188,12 @@ QWidget *CTreeItemDelegate::createEditor(QWidget *parent, const QStyleOptionView
     case KS_TYPE_DATA: {
         auto *data = new CDataEditor(parent);
         auto *self = const_cast<CTreeItemDelegate *>(this);
-        connect(data, &CDataEditor::editingFinished, self, [self, data] {
+        connect(data, &CDataEditor::editingFinished, self, [self, data, at = QPersistentModelIndex(index)] {
+            // Only while the view still holds it: an editor closed otherwise
+            // (Esc, Ctrl+Enter) loses the keyboard as it goes.
+            const auto *view = qobject_cast<QAbstractItemView *>(self->parent());
+            if (view && view->indexWidget(at) != data)
+                return;
             emit self->commitData(data);
             emit self->closeEditor(data);
         });
@@ -254,4 +261,22 @@ void CTreeItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
             r.moveBottom(std::max(view->height(), r.height()) - 1);
     }
     editor->setGeometry(r);
+}
+
+bool CTreeItemDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A string's editor takes Enter as a new line of the string; Ctrl+Enter
+    // commits it, as it commits the data editor, whose text passes that key
+    // on to the editor's own handling.
+    auto *text = qobject_cast<QPlainTextEdit *>(object);
+    if (text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            emit commitData(text);
+            emit closeEditor(text, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -72,6 +72,11 @@ void CQuorvelView::onTabChanged(int index)
     if (CFrameWnd *frame = GetParentFrame())
         if (auto *view = dynamic_cast<CView *>(m_wndTabControl.GetItemWindow(index)))
             frame->SetActiveView(view, true);
+    // The page in front has the keyboard, however it came to the front: on
+    // the text's page its editor, whose caret then shows where the next key
+    // lands (the tree's page gives its tree the keys as it is activated).
+    if (CXmlView *xml = GetXmlView(); xml && index == 0 && xml->GetEditor()->isVisibleTo(xml))
+        xml->GetEditor()->setFocus(Qt::OtherFocusReason);
 }
 
 void CQuorvelView::resizeEvent(QResizeEvent *event)

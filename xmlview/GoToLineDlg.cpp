@@ -1,5 +1,6 @@
 #include "GoToLineDlg.h"
 
+#include "ResourceManager.h"
 #include "UserPrompt.h"
 #include "resource.h"
 
@@ -37,7 +38,15 @@ void CGoToLineDlg::OnOK()
     bool number = false;
     const long line = m_strLine.trimmed().toLong(&number);
     if (!number || line < 1 || line > m_nLineCount) {
+        // The dialog stays and says why; the number is selected for the
+        // next try.
         MessageBeep(MB_OK);
+        if (auto *message = qobject_cast<QLabel *>(GetDlgItem(IDC_GOTO_LINE_MESSAGE)))
+            message->setText(LoadResString(IDS_GOTO_LINE_RANGE).arg(m_nLineCount));
+        if (auto *edit = qobject_cast<QLineEdit *>(GetDlgItem(IDC_GOTO_LINE_NUMBER))) {
+            edit->selectAll();
+            edit->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     m_nLine = line;

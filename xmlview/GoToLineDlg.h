@@ -13,7 +13,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange &dx) override;
-    // A number outside the range only beeps; the dialog stays.
+    // A number outside the range beeps, and the dialog stays and says so.
     void OnOK() override;
 
 private:

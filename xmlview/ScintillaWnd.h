@@ -73,7 +73,7 @@ public:
     virtual bool CanPaste();
     virtual void SelectAll();
     virtual long CaretLine();   // 1-based
-    virtual long CaretColumn(); // 1-based, tabs expanded
+    virtual long CaretColumn(); // 1-based, in characters, a tab counting one
     virtual long CaretPosition();
     virtual int CaretStyle();
     // colour is 0x00BBGGRR, the layout the component takes.
@@ -91,6 +91,14 @@ public:
     virtual bool IsOvertype();
     virtual void SetOvertype(bool on);
     virtual void ApplyXmlSettings();
+    // The set-up's XML colours (0x00BBGGRR) of the styles it colours, on
+    // the component's black on white: what ApplyXmlSettings gives the text
+    // and what paper shows whatever the skin.
+    struct StyleColour {
+        int style;
+        quint32 colour;
+    };
+    static const std::vector<StyleColour> &XmlColours();
     virtual void HighlightBraces();
     virtual void HandleMarginClick(int margin, long position);
     // Bookmark lines are 1-based.
@@ -137,6 +145,14 @@ public:
     // A caret moved into a folded block unfolds it; folding a block around
     // the caret does not.
     void RevealCaret();
+    // Folding (ScintillaWndFold.cpp). Every block folded, the inner ones
+    // too; every block unfolded; the innermost block holding the caret
+    // folded or unfolded. A caret that a fold hides goes to the folded
+    // line that shows it. Fold all shows its progress and stops on Esc,
+    // folding nothing.
+    void FoldAll();
+    void UnfoldAll();
+    void ToggleFoldAtCaret();
     // The text as it is now counts as saved.
     virtual void SetSavePoint();
     // The whole text where the component keeps it, without a copy: valid
@@ -232,6 +248,11 @@ private:
     // Unfolds what hides the line.
     void ShowLine(long line);
     void ShowMatch(long start, long end);
+    bool IsFoldHeader(long line) const;
+    // The first line of the innermost block holding the caret; -1 when it
+    // is in none.
+    long BlockAtCaret();
+    void CaretToVisibleLine();
     // Puts text in place of the text that takes no changes.
     void ReplaceDocument(const CRestoredText &restored, const std::vector<long> &bookmarks);
     std::vector<long> BookmarkLines();

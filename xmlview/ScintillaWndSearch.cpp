@@ -262,7 +262,10 @@ private:
     // match, one of no characters too.
     std::optional<Span> RegExpAt(const char *text, long from, long to) const
     {
-        Send(Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(m_nFlags));
+        // Groups are written ( ), as users of regular expressions expect;
+        // the component otherwise takes them literally and groups \( \).
+        // \1 in a replacement still names the first group.
+        Send(Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(m_nFlags | Sci::SCFIND_POSIX));
         Send(Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
         Send(Sci::SCI_SETTARGETEND, static_cast<unsigned long>(to));
         const long found = Send(Sci::SCI_SEARCHINTARGET, std::strlen(text), text);

@@ -117,7 +117,8 @@ void measureFirst(CEditorProbe &probe, const CStyleReference &reference, Jump ju
 SpeedArguments ParseSpeedArguments(int argc, char **argv)
 {
     static const std::pair<const char *, Mode> kModes[] = {
-        {"all", Mode::All}, {"drag-end", Mode::DragEnd}, {"drag-middle", Mode::DragMiddle}, {"save", Mode::Save}};
+        {"all", Mode::All}, {"drag-end", Mode::DragEnd}, {"drag-middle", Mode::DragMiddle}, {"save", Mode::Save},
+        {"fold", Mode::Fold}, {"catch-up", Mode::CatchUp}};
     SpeedArguments arguments;
     if (argc < 4)
         return arguments;
@@ -133,7 +134,7 @@ SpeedArguments ParseSpeedArguments(int argc, char **argv)
 
 const char *SpeedUsage()
 {
-    return "all|drag-end|drag-middle|save FILE REPEAT";
+    return "all|drag-end|drag-middle|save|fold|catch-up FILE REPEAT";
 }
 
 void PrintFigure(const std::string &name, double seconds)
@@ -269,6 +270,26 @@ void MeasureKeys(CEditorProbe &probe, int repeat)
             PrintFigure(name, median(seconds));
         }
     tally.Print();
+}
+
+void MeasureFolds(CEditorProbe &probe, const std::function<double()> &foldAll,
+                  const std::function<double()> &unfoldAll)
+{
+    using Sci = QsciScintillaBase;
+    QsciScintillaBase *editor = probe.Editor();
+    const auto shown = [editor] {
+        const long lines = editor->SendScintilla(Sci::SCI_GETLINECOUNT);
+        long visible = 0;
+        for (long line = 0; line < lines; ++line)
+            visible += editor->SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) != 0;
+        return visible;
+    };
+    PrintFigure("fold.all", foldAll());
+    const long folded = shown();
+    PrintCheck("fold.all", folded <= 4 ? "ok" : std::to_string(folded) + " lines still shown");
+    PrintFigure("fold.unfold-all", unfoldAll());
+    const long unfolded = shown();
+    PrintCheck("fold.unfold-all", unfolded == probe.LineCount() ? "ok" : std::to_string(unfolded) + " lines shown");
 }
 
 bool EditForSave(CEditorProbe &probe)

@@ -11,6 +11,7 @@
 // where MODE is one of the Mode names below and REPEAT how many times each
 // key and jump is repeated for its median.
 #include <QString>
+#include <functional>
 #include <string>
 
 class CEditorProbe;
@@ -21,6 +22,10 @@ enum class Mode {
     DragEnd,    // open, then a drag of the scroll bar to the end
     DragMiddle, // open, then a drag of the scroll bar to the middle
     Save,       // open, one edit, the save
+    Fold,       // open, then fold every block (the first time) and unfold them
+    CatchUp,    // the program only: open, Ctrl+End, and the idle time until
+                // the lines shown are checked from the top (also with a
+                // quote left open near the top)
 };
 
 struct SpeedArguments {
@@ -56,6 +61,10 @@ void MeasureJumps(CEditorProbe &probe, Mode mode, int repeat);
 // A letter, Backspace, Enter and arrow-down at the top, in the middle and
 // near the end of the text; every edit is undone before the next one.
 void MeasureKeys(CEditorProbe &probe, int repeat);
+// Fold all right after the open, then unfold all, each action timed by the
+// caller's way of doing it; checks that folding left only a few lines shown.
+void MeasureFolds(CEditorProbe &probe, const std::function<double()> &foldAll,
+                  const std::function<double()> &unfoldAll);
 // Types one letter into a string value in the middle of the text, so the
 // list stays valid for the save that follows.
 bool EditForSave(CEditorProbe &probe);

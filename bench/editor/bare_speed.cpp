@@ -59,6 +59,11 @@ int main(int argc, char **argv)
     editor.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
     editor.SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_XML));
+    // Folding only where it is measured: it costs the lexer time.
+    if (arguments.mode == Mode::Fold) {
+        editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold", "1");
+        editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold.html", "1");
+    }
     editor.show();
     editor.activateWindow();
     editor.setFocus(Qt::OtherFocusReason);
@@ -87,6 +92,12 @@ int main(int argc, char **argv)
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&editor);
     PrintCheck("plain_accessible", accessible && !accessible->textInterface() ? "ok" : "the component's own interface is in use");
 
+    if (arguments.mode == Mode::Fold) {
+        MeasureFolds(
+            probe, [&] { return probe.Time([&] { editor.SendScintilla(Sci::SCI_FOLDALL, 0UL); }); },
+            [&] { return probe.Time([&] { editor.SendScintilla(Sci::SCI_FOLDALL, 1UL); }); });
+        return 0;
+    }
     MeasureJumps(probe, arguments.mode, arguments.repeat);
     if (arguments.mode == Mode::All)
         MeasureKeys(probe, arguments.repeat);

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
          "<key>town</key>"},
         {"replace.any-case", QStringLiteral("<KEY>CITY</KEY>"), QStringLiteral("<key>town</key>"), 0,
          "<key>town</key>"},
-        {"replace.regex", QStringLiteral("<key>\\(city\\)</key>"), QStringLiteral("<key>\\1_name</key>"),
+        {"replace.regex", QStringLiteral("<key>(city)</key>"), QStringLiteral("<key>\\1_name</key>"),
          kMatchCase | kRegExp, "<key>city_name</key>"},
     };
     const std::size_t matches = Count(text, "<key>city</key>");

@@ -3,6 +3,7 @@
 
   128.png  toolbar images in 16 colours: seven 16x15 images in a strip
   130.png  the same images as 32-bit 16x16 images with an alpha channel
+  131.png  the same drawings at 32x32, for large icons
   140.png  the 100x23 picture of the forum link
   icons/128.png  the 32x32 window icon (icons have numbers of their own)
 
@@ -48,6 +49,21 @@ class Canvas:
             for sx in range(max(0, int(x0 * s)), min(self.w * s, int(x1 * s) + 1)):
                 if inside((sx + 0.5) / s, (sy + 0.5) / s):
                     self.px[sy][sx] = colour
+
+    def zoomed(self, factor):
+        """A surface that takes shapes on this grid and draws them factor
+        times larger, so one drawing gives the small and the large images."""
+        outer = self
+
+        class Zoomed(Canvas):
+            def __init__(self):
+                pass
+
+            def _cover(self, inside, colour, x0, y0, x1, y1):
+                outer._cover(lambda x, y: inside(x / factor, y / factor), colour,
+                             x0 * factor, y0 * factor, x1 * factor, y1 * factor)
+
+        return Zoomed()
 
     def rect(self, x0, y0, x1, y1, colour):
         self._cover(lambda x, y: x0 <= x < x1 and y0 <= y < y1, colour, x0, y0, x1, y1)
@@ -199,11 +215,11 @@ def nearest(rgba):
     return best
 
 
-def strip(draws, width, height, scale):
-    rows = [[] for _ in range(height)]
+def strip(draws, width, height, scale, zoom=1):
+    rows = [[] for _ in range(height * zoom)]
     for draw in draws:
-        c = Canvas(width, height, scale)
-        draw(c)
+        c = Canvas(width * zoom, height * zoom, scale)
+        draw(c.zoomed(zoom) if zoom != 1 else c)
         for y, row in enumerate(c.pixels()):
             rows[y].extend(row)
     return rows
@@ -226,6 +242,11 @@ def write_toolbar_16(path):
 def write_toolbar_32(path):
     rows = strip(TOOLBAR, 16, 16, SCALE)
     png(path, 16 * len(TOOLBAR), 16, rgba_rows(rows), 6)
+
+
+def write_toolbar_large(path):
+    rows = strip(TOOLBAR, 16, 16, SCALE, zoom=2)
+    png(path, 32 * len(TOOLBAR), 32, rgba_rows(rows), 6)
 
 
 # A 5x7 pixel font for the link picture's words.
@@ -299,6 +320,7 @@ def main(folder):
     os.makedirs(folder + "/icons", exist_ok=True)
     write_toolbar_16(folder + "/128.png")
     write_toolbar_32(folder + "/130.png")
+    write_toolbar_large(folder + "/131.png")
     write_link(folder + "/140.png")
     write_icon(folder + "/icons/128.png")
 

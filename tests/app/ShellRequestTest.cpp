@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 class ShellRequestTest : public ViewTest {
@@ -59,4 +61,47 @@ TEST_F(ShellRequestTest, AFileWaitsWhileTheUserAnswersADialog)
     while (run->Doc()->GetPathName() != FixturePath(QStringLiteral("Settings.binary.plist")) && clock.elapsed() < 3000)
         QTest::qWait(50);
     EXPECT_EQ(run->Doc()->GetPathName(), FixturePath(QStringLiteral("Settings.binary.plist")));
+}
+
+// Ctrl+N, then a second start of the program hands over a file that is no
+// property list: once the message is dismissed, the new list is shown,
+// named, in its form and savable, as it was before.
+TEST_F(ShellRequestTest, AHandedOverFileThatDoesNotOpenLeavesANewListAsItWas)
+{
+    Start();
+    Press(Qt::Key_N, Qt::ControlModifier);
+    const QByteArray list = Text();
+    ASSERT_TRUE(list.contains("<dict/>"));
+
+    prompt.realMessageBoxes = true;
+    CShownBox box;
+    AnswerNextBox(QMessageBox::Ok, box);
+    QProcess second;
+    second.start(QStringLiteral(QUORVEL_PROGRAM), {FixturePath(QStringLiteral("NotAPlist.plist"))});
+    QElapsedTimer clock;
+    clock.start();
+    while ((second.state() != QProcess::NotRunning || !box.seen || QApplication::activeModalWidget())
+           && clock.elapsed() < 20000)
+        QTest::qWait(20);
+    prompt.realMessageBoxes = false;
+    // Without a window manager nothing gives the window back its focus.
+    QApplication::setActiveWindow(run->Frame());
+    Settle();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, prompt.LastMessage());
+
+    EXPECT_EQ(Text(), list);
+    EXPECT_FALSE(Xml()->HasNoText());
+    EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("无标题 - Quorvel 1.0.2"));
+    EXPECT_EQ(Pane(ID_INDICATOR_FORM), QStringLiteral("XML"));
+    EXPECT_TRUE(run->IsEnabled(ID_FILE_SAVE));
+    EXPECT_TRUE(run->IsEnabled(ID_FILE_SAVE_AS));
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("new.plist"));
+    prompt.fileNames.push_back(target);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(PlistlibRead(target), QStringLiteral("{}"));
 }

@@ -128,6 +128,6 @@ TEST_F(ExternalChangeTest, AChangeThatNoLongerReadsKeepsTheTextAndItsEdits)
     ASSERT_EQ(prompt.messages.size(), 2u);  // the question, then why the file did not read
     EXPECT_TRUE(Text().contains("mineQuorvel"));
     EXPECT_TRUE(run->Doc()->IsModified());
-    EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("Settings.plist - Quorvel 1.0.2"));
+    EXPECT_EQ(run->Frame()->windowTitle(), QStringLiteral("Settings.plist* - Quorvel 1.0.2"));
     EXPECT_TRUE(run->IsEnabled(ID_FILE_SAVE));
 }

@@ -8,6 +8,7 @@
 #include "Profile.h"
 #include "ResourceManager.h"
 #include "ReplaceDlg.h"
+#include "UserPrompt.h"
 #include "WinApp.h"
 
 #include <QAbstractButton>
@@ -17,10 +18,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -549,7 +553,7 @@ TEST_F(FindReplaceTest, ReplaceReplacesOnlyAMatchOfWhatTheDialogShows)
     SetCheck(dlg, IDC_REGEX, true);
     const long at = expected.indexOf("<integer>102");
     Select(at, at + 12);
-    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>\\([0-9]+\\)"));
+    TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("<integer>([0-9]+)"));
     TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("<integer>#\\1"));
     Click(dlg, IDC_REPLACE);
     EXPECT_EQ(Text().mid(at, 13), QByteArray("<integer>#102"));
@@ -657,7 +661,7 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         {"match case", QStringLiteral("KEY"), QStringLiteral("k"), true, false, [](QByteArray t) { return t; }, none},
         {"Chinese", QStringLiteral("示例"), QStringLiteral("样本"), false, false,
          [](QByteArray t) { return t.replace("示例", "样本"); }, [](const QByteArray &) { return 1; }},
-        {"regex groups", QStringLiteral("<integer>\\([0-9]+\\)"), QStringLiteral("<integer>#\\1"), false, true,
+        {"regex groups", QStringLiteral("<integer>([0-9]+)"), QStringLiteral("<integer>#\\1"), false, true,
          [](QByteArray t) { return t.replace("<integer>102", "<integer>#102").replace("<integer>900", "<integer>#900").replace("<integer>700", "<integer>#700"); }, [](const QByteArray &) { return 3; }},
         // A pattern that also matches nothing ends, one step per character;
         // the places where nothing is replaced by nothing do not count.
@@ -689,6 +693,52 @@ TEST_F(FindReplaceTest, ReplaceAllReplacesEveryMatchWithTheOptions)
         // One undo takes all of them back.
         PressInMainWindow(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(), before) << c.name;
+        run.reset();
+    }
+}
+
+// A replacement is an edit like any other: the document is modified, and
+// closing the program asks, in the real message box, whether to keep it;
+// Yes writes it to the file.
+TEST_F(FindReplaceTest, ReplacementsModifyTheDocumentAndClosingAsksToSaveThem)
+{
+    struct Case {
+        const char *name;
+        unsigned button;
+    };
+    for (const Case &c : {Case{"replace", IDC_REPLACE}, Case{"replace all", IDC_REPLACE_ALL}}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Settings.xml.plist"));
+        ASSERT_TRUE(WriteFileBytes(path, ReadFileBytes(FixturePath(QStringLiteral("Settings.xml.plist")))));
+        Start({path});
+        ClearSettings();
+        ASSERT_FALSE(run->Doc()->IsModified()) << c.name;
+        CReplaceDlg *dlg = OpenReplace();
+        ASSERT_NE(dlg, nullptr);
+        TypeInto(dlg, IDC_FIND_TEXT, QStringLiteral("示例"));
+        TypeInto(dlg, IDC_REPLACE_TEXT, QStringLiteral("样本"));
+        if (c.button == IDC_REPLACE)
+            Click(dlg, IDOK);  // Replace takes the match Find Next selected
+        Click(dlg, c.button);
+        ASSERT_TRUE(Text().contains("样本")) << c.name;
+        EXPECT_TRUE(run->Doc()->IsModified()) << c.name;
+
+        QString asked;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && asked.isEmpty()) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        user.start(20);
+        SetUserPrompt(nullptr);
+        const bool closed = run->Frame()->close();
+        SetUserPrompt(&prompt);
+        user.stop();
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(asked, QStringLiteral("将更改文件保存到 Settings.xml.plist?")) << c.name;
+        EXPECT_TRUE(ReadFileBytes(path).contains("样本")) << c.name;
         run.reset();
     }
 }
@@ -829,4 +879,20 @@ TEST_F(FindReplaceTest, ATranslationsDialogReplacesTheBuiltInOne)
     EXPECT_EQ(Selected(), QByteArray("Enabled"));
     // The replace dialog is not in the file: the built-in one is used.
     EXPECT_EQ(OpenReplace()->windowTitle(), QStringLiteral("寻找替换"));
+}
+
+// Both dialogs say which regular expressions they take, so ( ) for groups
+// and \1 in the replacement are not a guess.
+TEST_F(FindReplaceTest, BothDialogsNameTheRegularExpressionSyntax)
+{
+    Open();
+    for (CDialog *dlg : {static_cast<CDialog *>(OpenFind()), static_cast<CDialog *>(OpenReplace())}) {
+        ASSERT_NE(dlg, nullptr);
+        QStringList said;
+        for (const QLabel *label : dlg->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("POSIX")))
+                said << label->text();
+        ASSERT_EQ(said.size(), 1) << dlg->windowTitle().toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("( )")) && said[0].contains(QStringLiteral("\\1"))) << said[0].toStdString();
+    }
 }

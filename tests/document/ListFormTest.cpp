@@ -74,6 +74,36 @@ TEST_F(ListFormTest, ACommentTypedIntoAnXmlListSurvivesSaveAndReopen)
     EXPECT_EQ(Pane(ID_INDICATOR_FORM), QStringLiteral("XML"));
 }
 
+// What may come before the first tag of an XML list, a byte-order mark or
+// blank lines, does not make it a list in the runtime's layout: its comment
+// is shown and saved back.
+TEST_F(ListFormTest, AnXmlFileWithAByteOrderMarkOrLeadingBlanksKeepsItsComments)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kNote +
+                            "\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>x</string>\n</dict>\n</plist>\n";
+    struct Case {
+        const char *name;
+        QByteArray head;
+    };
+    for (const Case &c : {Case{"byte-order mark", "\xEF\xBB\xBF"}, Case{"mark and blank lines", "\xEF\xBB\xBF\r\n \t\n"},
+                          Case{"blank lines", "\n\n  "}}) {
+        path = folder.filePath(QStringLiteral("lead.plist"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteFileBytes(path, c.head + body));
+        Start({path});
+        EXPECT_TRUE(prompt.messages.empty()) << c.name << prompt.LastMessage().toStdString();
+        EXPECT_TRUE(Text().contains(kNote)) << c.name << Text().toStdString();
+        Wrapper()->MoveCaret(Text().indexOf("<string>") + 8);
+        Type(QStringLiteral("y"));
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(prompt.messages.empty()) << c.name << prompt.LastMessage().toStdString();
+        const QByteArray saved = ReadFileBytes(path);
+        EXPECT_TRUE(saved.contains(kNote)) << c.name << saved.toStdString();
+        EXPECT_TRUE(saved.contains("<string>yx</string>")) << c.name << saved.toStdString();
+        run.reset();
+    }
+}
+
 TEST_F(ListFormTest, AnXmlFileWithANulInAStringShowsTheRuntimesTextWhole)
 {
     // The editor's text would end at the NUL, and what follows would be lost.

@@ -1,9 +1,11 @@
 // An open that runs out of memory tells the user and fails like any failed
 // open; the program goes on and the next open works.
 #include "AppHarness.h"
+#include "MainFrame.h"
 #include "QuorvelDoc.h"
 #include "TestFiles.h"
 #include "TestPrompt.h"
+#include "resource.h"
 
 #include <atomic>
 #include <cerrno>
@@ -48,6 +50,10 @@ TEST(DocumentMemory, AnOpenWhoseTextCannotBeKeptSaysSoAndFails)
               QStringLiteral("内存不足。文档和文件都保持原样。"));
     EXPECT_EQ(run.Doc()->m_pszXml, nullptr);
     EXPECT_EQ(run.Doc()->GetPathName(), path) << "as after any failed open of an unmodified document";
+    // The binary file was read before memory ran out; the text shown is
+    // still the XML file's, in its form, and Save writes it so.
+    run.Frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(run.Frame()->PaneText(ID_INDICATOR_FORM), QStringLiteral("XML"));
 
     EXPECT_NE(run.app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))), nullptr);
     EXPECT_EQ(run.ShownText(), CAppHarness::RuntimeXmlText(FixturePath(QStringLiteral("Settings.binary.plist"))));

@@ -2,10 +2,13 @@
 // another row, onto a row of their own; widths follow; the layout comes
 // back at the next start.
 #include "AppHarness.h"
+#include "CommandBars.h"
 #include "FrameHelpers.h"
 #include "ReBar.h"
 #include "TestPrompt.h"
 
+#include <QMenuBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using FrameBands = FreshFrameSettings;
@@ -110,4 +113,36 @@ TEST_F(FrameBands, DraggingAlongTheRowSetsTheWidthBeforeIt)
     CAppHarness run;
     CReBar *rebar = StartedReBar(run);
     EXPECT_NEAR(Band(rebar, kMenu).width(), widened, 2);
+}
+
+// With the toolbar beside it, the menu bar's band grows with each menu the
+// user adds instead of hiding menus behind a chevron; a drop right of the
+// menus lands after the menu bar, however much of the row its band fills.
+TEST_F(FrameBands, TheMenuBandGrowsWithItsMenusAndADropLandsWhereDropped)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    CReBar *rebar = StartedReBar(run);
+    QMenuBar *menus = run.Frame()->menuBar();
+    // x = 400 of the menu row: past the last menu title, left of the
+    // band's middle when it fills the row.
+    const QRect last = menus->actionGeometry(menus->actions().back());
+    ASSERT_LT(menus->mapTo(rebar, last.topRight()).x(), 400);
+    DragBand(rebar, kTool, QPoint(400, Band(rebar, kMenu).center().y()));
+    ASSERT_TRUE(SameRow(rebar, kTool, kMenu));
+    EXPECT_EQ(Order(rebar), (std::vector<unsigned>{kMenu, kTool, kLink}));
+
+    CCommandBars *bars = run.Frame()->GetCommandBars();
+    for (int added = 1; added <= 6; ++added) {
+        const CCommandBars::Controls popups = bars->Items({CCommandBars::kMenuBar, {}});
+        ASSERT_TRUE(bars->Insert({CCommandBars::kMenuBar, {}}, int(popups.size()),
+                                 {CCommandBars::Control::Popup, 0, QStringLiteral("菜单%1").arg(added), {}}));
+        CAppHarness::ProcessEvents();
+        // Every title fits: nothing goes behind the extension button.
+        for (QAction *action : menus->actions())
+            EXPECT_TRUE(menus->rect().contains(menus->actionGeometry(action))) << action->text().toStdString();
+        auto *chevron = menus->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+        EXPECT_TRUE(!chevron || chevron->isHidden()) << added;
+        EXPECT_TRUE(SameRow(rebar, kTool, kMenu));
+    }
 }

@@ -19,18 +19,23 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 #include <functional>
+#include <memory>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -154,7 +159,7 @@ QPoint Before(QToolBar *bar, int index)
 QRect MenuTitleRect(CMainFrame *frame, const QString &title)
 {
     for (QAction *action : frame->menuBar()->actions())
-        if (action->text() == title)
+        if (PlainCaption(action->text()) == title)
             return frame->menuBar()->actionGeometry(action);
     ADD_FAILURE() << "no menu " << title.toStdString();
     return {};
@@ -163,7 +168,7 @@ QRect MenuTitleRect(CMainFrame *frame, const QString &title)
 QMenu *TopMenu(CMainFrame *frame, const QString &title)
 {
     for (QAction *action : frame->menuBar()->actions())
-        if (action->text() == title)
+        if (PlainCaption(action->text()) == title)
             return action->menu();
     return nullptr;
 }
@@ -248,7 +253,7 @@ TEST_F(FrameCustomize, ChangedShortcutWorksAndComesBackAtTheNextStart)
         QAction *selectAll = run.Frame()->CommandAction(ID_EDIT_SELECT_ALL);
         EXPECT_TRUE(selectAll->shortcuts().contains(selectAllKey));
         EXPECT_TRUE(run.Frame()->CommandAction(ID_FILE_OPEN)->shortcuts().isEmpty());
-        EXPECT_EQ(run.Frame()->CommandAction(ID_FILE_OPEN)->text(), QStringLiteral("打开..."));
+        EXPECT_EQ(run.Frame()->CommandAction(ID_FILE_OPEN)->text(), QStringLiteral("打开(&O)..."));
 
         CAppHarness::ProcessEvents();
         QSignalSpy triggered(selectAll, &QAction::triggered);
@@ -271,7 +276,8 @@ TEST_F(FrameCustomize, ChangedShortcutWorksAndComesBackAtTheNextStart)
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_TRUE(prompt.dialogTitles.isEmpty());  // Ctrl+O no longer opens
 
-    // Reset gives every command its table keys back.
+    // Reset gives every command its table keys back, once the user agrees.
+    prompt.answers = {IDYES};
     ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
         Child<QPushButton>(sheet, "ResetKeys")->click();
     }));
@@ -328,6 +334,7 @@ TEST_F(FrameCustomize, DraggedCommandsLandWhereDroppedAndToolbarChangesAreKept)
     ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
         QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
         bars->setCurrentRow(RowOf(bars, QStringLiteral("默认工具栏")));
+        prompt.answers = {IDYES};
         Child<QPushButton>(sheet, "ResetToolBar")->click();
     }));
     EXPECT_EQ(ToolBarIds(run.Frame()), kDefaultButtons);
@@ -426,7 +433,9 @@ TEST_F(FrameCustomize, ToolbarsAreMadeRenamedHiddenAndDeletedAndKept)
         CMainFrame *frame = run.Frame();
         ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
             QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
+            // 新建... asks for the name, offering the first free one.
             Child<QPushButton>(sheet, "NewToolBar")->click();
+            EXPECT_EQ(prompt.dialogTitles, QStringList{QStringLiteral("新建工具栏")});
             made = bars->currentItem()->data(Qt::UserRole).toUInt();
             ASSERT_TRUE(frame->GetCommandBars()->IsUserToolBar(made));
             EXPECT_EQ(bars->currentItem()->text(), QStringLiteral("自定义 1"));
@@ -461,6 +470,7 @@ TEST_F(FrameCustomize, ToolbarsAreMadeRenamedHiddenAndDeletedAndKept)
         ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
             QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
             bars->setCurrentRow(RowOf(bars, QStringLiteral("我的工具")));
+            prompt.answers = {IDYES};
             Child<QPushButton>(sheet, "DeleteToolBar")->click();
             EXPECT_EQ(RowOf(bars, QStringLiteral("我的工具")), -1);
         }));
@@ -658,4 +668,237 @@ TEST_F(FrameCustomize, ClosingTheWindowWhileCustomisingEndsItAndKeepsTheChanges)
     CAppHarness run;
     ASSERT_TRUE(run.started);
     EXPECT_EQ(ToolBarIds(run.Frame())[1], unsigned(ID_EDIT_SELECT_ALL));
+}
+
+namespace {
+
+// The user's answer to the real message box the next click brings up:
+// a timer waits for it, reads it and presses a button, as a user would.
+struct RealAnswer {
+    QString text;
+    bool seen = false;
+};
+
+void AnswerNextMessageBox(RealAnswer &answer, QMessageBox::StandardButton button)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&answer, button, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        answer.seen = true;
+        answer.text = box->text();
+        box->button(button)->click();
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Typed as keys: text the keyboard gives, Chinese included.
+void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QToolButton *ButtonOf(QToolBar *bar, unsigned id, CMainFrame *frame)
+{
+    return qobject_cast<QToolButton *>(bar->widgetForAction(frame->CommandAction(id)));
+}
+
+// The tip the user sees over a button, or empty when none shows.
+QString TipOver(QWidget *button)
+{
+    QToolTip::hideText();  // goes after a moment
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// How many columns of a button's picture its image covers: the icon as
+// drawn, whatever size the bar asks for.
+int DrawnIconWidth(QToolButton *button)
+{
+    const QImage image = button->grab().toImage();
+    const QRgb background = image.pixel(1, 1);
+    int left = image.width(), right = -1;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left + 1;
+}
+
+} // namespace
+
+// Without the test prompt: the real boxes come up, and 否 leaves things as
+// they were.
+TEST_F(FrameCustomize, ResetsAndDeletesAskInARealBoxFirst)
+{
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    CCommandBars *bars = frame->GetCommandBars();
+    const unsigned mine = bars->AddUserToolBar(QStringLiteral("我的工具"));
+    ASSERT_NE(mine, 0u);
+    bars->Remove({ID_VIEW_TOOLBAR, {}}, 0);
+    ASSERT_TRUE(bars->AssignShortcut(ID_EDIT_SELECT_ALL, QKeySequence(QStringLiteral("Ctrl+Shift+A"))) == 0);
+    const auto keysNow = [&] { return frame->CommandAction(ID_EDIT_SELECT_ALL)->shortcuts().size(); };
+
+    struct Case {
+        const char *button;
+        const char *bar;  // chosen in the toolbars list first, or null
+        QString question;
+        std::function<bool()> undone;  // whether the button's work was done
+    };
+    const std::vector<Case> cases{
+        {"ResetToolBar", "默认工具栏", QStringLiteral("确实要重置对“默认工具栏”所做的更改吗?"),
+         [&] { return ToolBarIds(frame) == kDefaultButtons; }},
+        {"DeleteToolBar", "我的工具", QStringLiteral("确实要删除“我的工具”工具栏吗?"),
+         [&] { return bars->GetToolBar(mine) == nullptr; }},
+        {"ResetKeys", nullptr, QStringLiteral("确实要将所有快捷键恢复为默认设置吗?"), [&] { return keysNow() == 1; }},
+    };
+    for (const Case &c : cases) {
+        for (QMessageBox::StandardButton choice : {QMessageBox::No, QMessageBox::Yes}) {
+            RealAnswer answer;
+            ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+                if (c.bar) {
+                    QListWidget *list = Child<QListWidget>(sheet, "ToolBars");
+                    list->setCurrentRow(RowOf(list, QString::fromUtf8(c.bar)));
+                }
+                AnswerNextMessageBox(answer, choice);
+                QTest::mouseClick(Child<QPushButton>(sheet, c.button), Qt::LeftButton);
+            }));
+            EXPECT_TRUE(answer.seen) << c.button;
+            EXPECT_EQ(answer.text, c.question) << c.button;
+            EXPECT_EQ(c.undone(), choice == QMessageBox::Yes) << c.button;
+        }
+    }
+}
+
+// 新建... opens a real dialog for the name; cancelling it makes nothing.
+TEST_F(FrameCustomize, ANewToolbarIsNamedInADialog)
+{
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    for (const bool accept : {false, true}) {
+        QString offered;
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                offered = dialog->textValue();
+                auto *edit = dialog->findChild<QLineEdit *>();
+                edit->selectAll();
+                TypeText(edit, QStringLiteral("工具二"));
+                QTest::keyClick(edit, accept ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            QTest::mouseClick(Child<QPushButton>(sheet, "NewToolBar"), Qt::LeftButton);
+            QListWidget *list = Child<QListWidget>(sheet, "ToolBars");
+            EXPECT_EQ(RowOf(list, QStringLiteral("工具二")) >= 0, accept);
+        }));
+        EXPECT_EQ(offered, QStringLiteral("自定义 1"));
+    }
+    std::vector<QString> titles;
+    for (unsigned id : frame->GetCommandBars()->ToolBarIds())
+        titles.push_back(frame->GetCommandBars()->GetToolBar(id)->windowTitle());
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二")}));
+}
+
+// A menu the user made is renamed in place, from its context menu, and
+// keeps its name at the next start.
+TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
+{
+    {
+        CTestPrompt prompt;
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        CMainFrame *frame = run.Frame();
+        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+            Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), frame->menuBar(),
+                 QPoint(MenuTitleRect(frame, QStringLiteral("帮助")).right() + 8, 8));
+            ASSERT_NE(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
+            Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("新的菜单")).center(), Qt::RightButton);
+            QMenu *context = sheet.Mode()->ContextMenu();
+            ASSERT_NE(context, nullptr);
+            auto *name = context->findChild<QLineEdit *>(QStringLiteral("ControlName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("新的菜单"));
+            name->selectAll();
+            TypeText(name, QStringLiteral("我的菜单"));
+            QTest::keyClick(name, Qt::Key_Return);
+            CAppHarness::ProcessEvents();
+            EXPECT_EQ(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
+            EXPECT_NE(TopMenu(frame, QStringLiteral("我的菜单")), nullptr);
+        }));
+        ASSERT_TRUE(frame->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    EXPECT_NE(TopMenu(run.Frame(), QStringLiteral("我的菜单")), nullptr);
+}
+
+// What the toolbar shows follows the options: tips with or without keys or
+// none at all, large icons drawn large, and buttons named without keys.
+TEST_F(FrameCustomize, ToolbarTipsIconsAndCaptionsFollowTheOptions)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    CCommandBars *bars = frame->GetCommandBars();
+    QToolBar *bar = ToolBarOf(frame);
+    QToolButton *open = ButtonOf(bar, ID_FILE_OPEN, frame);
+    ASSERT_NE(open, nullptr);
+    const QString key = QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText);
+
+    struct Case {
+        CCommandBars::Options options;
+        QString tip;
+        int iconWidth;  // at least
+    };
+    const std::vector<Case> cases{
+        {{false, true, false}, QStringLiteral("打开"), 12},
+        {{false, true, true}, QStringLiteral("打开 (%1)").arg(key), 12},
+        {{false, false, true}, QString(), 12},
+        {{true, true, false}, QStringLiteral("打开"), 24},
+    };
+    for (const Case &c : cases) {
+        bars->SetOptions(c.options);
+        CAppHarness::ProcessEvents();
+        // The bands take the toolbar's new height when the window lays out.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return open->height() > open->iconSize().height(); }, 2000));
+        EXPECT_EQ(TipOver(open), c.tip);
+        const int drawn = DrawnIconWidth(open);
+        EXPECT_GE(drawn, c.iconWidth);
+        EXPECT_LE(drawn, c.iconWidth == 24 ? 34 : 17);
+    }
+    // A command without an image shows its name alone.
+    ASSERT_TRUE(bars->Insert({ID_VIEW_TOOLBAR, {}}, 0, {Control::Command, ID_EDIT_SELECT_ALL, {}, {}}));
+    QToolButton *selectAll = ButtonOf(bar, ID_EDIT_SELECT_ALL, frame);
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_EQ(selectAll->text(), QStringLiteral("全选"));
+}
+
+// The key field keeps the program's prompt after a key has been taken and
+// cleared again.
+TEST_F(FrameCustomize, TheKeyFieldKeepsItsPrompt)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
+        auto *field = Child<QKeySequenceEdit>(sheet, "NewKey");
+        auto *edit = field->findChild<QLineEdit *>();
+        EXPECT_EQ(edit->placeholderText(), QStringLiteral("请按新快捷键"));
+        field->setKeySequence(QKeySequence(QStringLiteral("Ctrl+K")));
+        field->clear();
+        EXPECT_EQ(edit->placeholderText(), QStringLiteral("请按新快捷键"));
+    }));
 }

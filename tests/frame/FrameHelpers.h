@@ -62,6 +62,7 @@ protected:
         CProfile profile = Settings();
         profile.Remove(QStringLiteral("CommandBars"));
         profile.Remove(QStringLiteral("Settings"));
+        profile.Remove(QStringLiteral("StyleColours"));
         profile.Sync();
     }
 };

@@ -59,7 +59,9 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     EXPECT_EQ(ToolBarIds(run.Frame()), expected);
 
     // The images shown are bitmap 130's 16x16 ones with alpha, in button
-    // order, not the 16x15 sixteen-colour images of the toolbar itself.
+    // order, not the 16x15 sixteen-colour images of the toolbar itself;
+    // only the edge pixels that stood out too little from the bar's
+    // background are shaded.
     const QImage strip = LoadResBitmap(IDB_TOOLBAR_COLOR).toImage().convertToFormat(QImage::Format_ARGB32);
     const std::pair<unsigned, const char *> buttons[] = {
         {ID_FILE_OPEN, "打开"}, {ID_FILE_SAVE, "保存"}, {ID_EDIT_CUT, "剪切"}, {ID_EDIT_COPY, "复制"},
@@ -69,9 +71,14 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     for (auto [id, tip] : buttons) {
         QAction *action = run.Frame()->CommandAction(id);
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(tip)) << id;
-        ASSERT_EQ(action->icon().availableSizes(), QList<QSize>{QSize(16, 16)}) << id;
+        ASSERT_EQ(action->icon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)})) << id;
         const QImage shown = action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(shown, strip.copy(16 * image++, 0, 16, 16)) << id;
+        const QImage drawn = strip.copy(16 * image++, 0, 16, 16);
+        int same = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                same += shown.pixel(x, y) == drawn.pixel(x, y);
+        EXPECT_GE(same, 16 * 16 * 8 / 10) << id;
     }
     EXPECT_EQ(ToolBarOf(run.Frame())->iconSize(), QSize(16, 16));
 }

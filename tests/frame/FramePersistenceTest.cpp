@@ -1,6 +1,7 @@
 // What the main window keeps from one run to the next: placement, band
 // layout, toolbar visibility and skin, written at close and read at start.
 #include "AppHarness.h"
+#include "CommandBars.h"
 #include "FrameHelpers.h"
 #include "HyperLink.h"
 #include "QuorvelDoc.h"
@@ -13,7 +14,10 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QToolBar>
 #include <QtEndian>
+#include <QStatusBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 
@@ -278,22 +282,68 @@ TEST_F(FramePersistence, HiddenMenuBarOrLinkInStoredLayoutStayShown)
     EXPECT_EQ(rebar->BandRect(0).top(), rebar->BandRect(1).top());
 }
 
-TEST_F(FramePersistence, ToolbarHiddenThroughItsCommandStaysHidden)
+// The toolbar and the status bar, hidden through their View commands,
+// stay hidden at the next start and come back the same way.
+TEST_F(FramePersistence, BarsHiddenThroughTheirCommandsStayHidden)
 {
-    {
+    const std::pair<unsigned, std::function<QWidget *(CMainFrame *)>> bars[] = {
+        {ID_VIEW_TOOLBAR, [](CMainFrame *frame) -> QWidget * { return ToolBarOf(frame); }},
+        {ID_VIEW_STATUS_BAR, [](CMainFrame *frame) -> QWidget * { return frame->statusBar(); }},
+    };
+    for (const auto &[id, barOf] : bars) {
+        {
+            CTestPrompt prompt;
+            CAppHarness run;
+            ASSERT_TRUE(run.started);
+            EXPECT_TRUE(run.Frame()->SendCommand(id));
+            ASSERT_TRUE(run.Frame()->close());
+        }
+        {
+            CTestPrompt prompt;
+            CAppHarness run;
+            ASSERT_TRUE(run.started);
+            EXPECT_TRUE(barOf(run.Frame())->isHidden()) << id;
+            EXPECT_EQ(run.Frame()->UpdateCommand(id).m_nCheck, 0) << id;
+            EXPECT_TRUE(run.Frame()->SendCommand(id));
+            ASSERT_TRUE(run.Frame()->close());
+        }
         CTestPrompt prompt;
         CAppHarness run;
         ASSERT_TRUE(run.started);
-        EXPECT_TRUE(run.Frame()->SendCommand(ID_VIEW_TOOLBAR));
-        ASSERT_TRUE(run.Frame()->close());
+        EXPECT_FALSE(barOf(run.Frame())->isHidden()) << id;
+        EXPECT_EQ(run.Frame()->UpdateCommand(id).m_nCheck, 1) << id;
     }
+}
+
+// Settings from before the band layout held whether a toolbar shows keep
+// their say: the default toolbar and a toolbar of the user's own that they
+// hid are hidden at the next start, and at the one after that, which reads
+// what that run wrote; shown again, they come back shown.
+TEST_F(FramePersistence, ToolbarsHiddenInOlderSettingsStayHiddenUntilShown)
+{
+    const unsigned mine = CCommandBars::kFirstUserToolBar;
     {
+        CProfile profile = Settings();
+        profile.WriteInt(kCommandBars, QStringLiteral("ToolBar59392Visible"), 0);
+        profile.WriteString(kCommandBars, QStringLiteral("UserToolBars"), QString::number(mine));
+        profile.WriteString(kCommandBars, QStringLiteral("ToolBar%1Title").arg(mine), QStringLiteral("我的工具"));
+        profile.WriteInt(kCommandBars, QStringLiteral("ToolBar%1Visible").arg(mine), 0);
+        profile.Sync();
+    }
+    for (int start = 0; start < 2; ++start) {
         CTestPrompt prompt;
         CAppHarness run;
         ASSERT_TRUE(run.started);
-        EXPECT_TRUE(ToolBarOf(run.Frame())->isHidden());
-        EXPECT_EQ(run.Frame()->UpdateCommand(ID_VIEW_TOOLBAR).m_nCheck, 0);
-        EXPECT_TRUE(run.Frame()->SendCommand(ID_VIEW_TOOLBAR));
+        QToolBar *own = run.Frame()->GetCommandBars()->GetToolBar(mine);
+        ASSERT_NE(own, nullptr) << start;
+        EXPECT_TRUE(ToolBarOf(run.Frame())->isHidden()) << start;
+        EXPECT_EQ(run.Frame()->UpdateCommand(ID_VIEW_TOOLBAR).m_nCheck, 0) << start;
+        EXPECT_TRUE(own->isHidden()) << start;
+        EXPECT_TRUE(run.Frame()->GetReBar()->BandRect(run.Frame()->GetReBar()->IdToIndex(mine)).isNull()) << start;
+        if (start == 1) {
+            EXPECT_TRUE(run.Frame()->SendCommand(ID_VIEW_TOOLBAR));
+            own->show();
+        }
         ASSERT_TRUE(run.Frame()->close());
     }
     CTestPrompt prompt;
@@ -301,4 +351,6 @@ TEST_F(FramePersistence, ToolbarHiddenThroughItsCommandStaysHidden)
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(ToolBarOf(run.Frame())->isHidden());
     EXPECT_EQ(run.Frame()->UpdateCommand(ID_VIEW_TOOLBAR).m_nCheck, 1);
+    ASSERT_NE(run.Frame()->GetCommandBars()->GetToolBar(mine), nullptr);
+    EXPECT_FALSE(run.Frame()->GetCommandBars()->GetToolBar(mine)->isHidden());
 }

@@ -222,7 +222,11 @@ TEST_F(SkinEditor, TheSkinsLookApartFromEachOtherAndFromTheSystemLook)
     auto measure = [&](unsigned id, const QString &name) {
         Choose(frame, id);
         CAppHarness::ProcessEvents();
-        bars.emplace_back(name, MeanColour(frame->menuBar()->grab().toImage()));
+        // The bar's own colour, beside its titles, whose text is dark in
+        // every skin.
+        QMenuBar *bar = frame->menuBar();
+        const int free = bar->actionGeometry(bar->actions().last()).right() + 1;
+        bars.emplace_back(name, MeanColour(bar->grab(QRect(free, 0, bar->width() - free, bar->height())).toImage()));
         const QImage window = frame->grab().toImage();
         windows.emplace_back(name, MeanColour(window));
         if (!shots.isEmpty())
@@ -268,4 +272,34 @@ TEST_F(SkinEditor, TheSkinItemsAreOneRadioGroup)
     EXPECT_TRUE(group->isExclusive());
     EXPECT_EQ(items, 8);
     EXPECT_EQ(CheckedIds(OpenSkinMenu(run.Frame())), std::vector<unsigned>{32787});
+}
+
+// The colour chosen for a style can be given back: the style takes the
+// skin's colour again, now and at the next start.
+TEST_F(SkinEditor, AChosenStyleColourGoesBackToTheSkins)
+{
+    const QColor mine(0x12, 0x9a, 0x56);
+    StoreSkin(5);
+    int style = -1;
+    QColor skins;
+    {
+        CTestPrompt prompt;
+        CAppHarness run(kFile);
+        ASSERT_TRUE(run.started);
+        CScintillaWnd *editor = EditorOf(run.Frame());
+        editor->StyleLines(0, 3);
+        editor->MoveCaret(2);
+        style = editor->CaretStyle();
+        skins = Fore(editor, style);
+        prompt.color = mine;
+        ASSERT_TRUE(run.Frame()->SendCommand(ID_STYLE_COLOR));
+        ASSERT_EQ(Fore(editor, style), mine);
+        ASSERT_TRUE(run.Frame()->SendCommand(ID_STYLE_COLOR_RESET));
+        EXPECT_EQ(Fore(editor, style), skins);
+        ASSERT_TRUE(run.Frame()->close());
+    }
+    CTestPrompt prompt;
+    CAppHarness run(kFile);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(Fore(EditorOf(run.Frame()), style), skins);
 }

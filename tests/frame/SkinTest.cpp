@@ -229,7 +229,7 @@ TEST_F(Skins, TheMenuListsTheFixedItemsInOrder)
     const std::vector<Item> items = OpenSkinMenu(run.Frame());
     ASSERT_GE(items.size(), 8u);
     EXPECT_EQ(items[0].id, unsigned(ID_SKIN_FIRST));
-    EXPECT_EQ(items[0].text, QStringLiteral("默认皮肤"));
+    EXPECT_EQ(items[0].text, QStringLiteral("默认皮肤(&D)"));
     for (size_t i = 0; i < std::size(kBuiltins); ++i) {
         EXPECT_EQ(items[i + 1].id, kBuiltins[i].id);
         EXPECT_EQ(items[i + 1].text, QString::fromUtf8(kBuiltins[i].text));
@@ -279,7 +279,10 @@ TEST_F(Skins, TheChosenSkinIsKeptForTheNextStart)
     EXPECT_EQ(CheckedIds(OpenSkinMenu(run.Frame())), std::vector<unsigned>{kBuiltins[4].id});
 }
 
-TEST_F(Skins, ASkinThatCannotBeLoadedLeavesSkinningOffAndIsStillKept)
+// A stored skin that no longer reads starts unskinned, as before; one the
+// user chooses from the menu is refused with its file named, and the look
+// and the choice stay as they were.
+TEST_F(Skins, ASkinThatCannotBeReadIsRefusedWithItsFileNamed)
 {
     OwnSkinFolder folder;
     // Office2007 is damaged, Vista lacks two of its schemes, Le5's scheme
@@ -292,13 +295,14 @@ TEST_F(Skins, ASkinThatCannotBeLoadedLeavesSkinningOffAndIsStillKept)
     struct Case {
         unsigned id;
         const char *why;
+        const char *file;
     } cases[] = {
-        {32786, "damaged file"},
-        {32787, "damaged file"},
-        {32788, "scheme named in another case"},
-        {32790, "no such scheme"},
-        {32791, "damaged scheme"},
-        {32792, "missing folder"},
+        {32786, "damaged file", "Office2007.cjstyles"},
+        {32787, "damaged file", "Office2007.cjstyles"},
+        {32788, "scheme named in another case", "Le5"},
+        {32790, "no such scheme", "Vista.cjstyles"},
+        {32791, "damaged scheme", "Vista.cjstyles"},
+        {32792, "missing folder", "Melvaro"},
     };
     for (const Case &c : cases) {
         {
@@ -309,13 +313,17 @@ TEST_F(Skins, ASkinThatCannotBeLoadedLeavesSkinningOffAndIsStillKept)
             EXPECT_TRUE(Unskinned());
             Choose(run.Frame(), 32789);
             ASSERT_EQ(WindowColour(), QColor(0x3399ff));
-            Choose(run.Frame(), c.id);
-            EXPECT_TRUE(Unskinned()) << c.why;
-            EXPECT_EQ(CheckedIds(OpenSkinMenu(run.Frame())), std::vector<unsigned>{c.id}) << c.why;
             EXPECT_TRUE(prompt.messages.empty()) << c.why;
+            Choose(run.Frame(), c.id);
+            EXPECT_EQ(WindowColour(), QColor(0x3399ff)) << c.why;
+            EXPECT_EQ(CheckedIds(OpenSkinMenu(run.Frame())), std::vector<unsigned>{32789}) << c.why;
+            ASSERT_EQ(prompt.messages.size(), 1u) << c.why;
+            const QString path = QDir::toNativeSeparators(folder.Skins() + QString::fromUtf8(c.file));
+            EXPECT_EQ(prompt.LastMessage(), QStringLiteral("无法读取皮肤文件“%1”:它不是 Quorvel 皮肤文件,或已损坏。").arg(path))
+                << c.why;
             ASSERT_TRUE(run.Frame()->close());
         }
-        EXPECT_EQ(StoredSkin(), int(c.id - ID_SKIN_FIRST)) << c.why;
+        EXPECT_EQ(StoredSkin(), 32789 - int(ID_SKIN_FIRST)) << c.why;
         StoreSkin(2);
     }
 }
@@ -351,12 +359,14 @@ TEST_F(Skins, WithoutACommonDataFolderTheProgramStartsUnskinned)
         const std::vector<Item> items = OpenSkinMenu(run.Frame());
         ASSERT_EQ(items.size(), 8u);
         EXPECT_EQ(CheckedIds(items), std::vector<unsigned>{ID_SKIN_FIRST});
-        // The built-in entries are still there; their skins are not.
+        // The built-in entries are still there; their skins are not, and
+        // choosing one says so.
         Choose(run.Frame(), 32786);
         EXPECT_TRUE(Unskinned());
+        EXPECT_EQ(prompt.messages.size(), 1u);
         ASSERT_TRUE(run.Frame()->close());
     }
-    EXPECT_EQ(StoredSkin(), 1);
+    EXPECT_EQ(StoredSkin(), 0);
 }
 
 // --- Custom skins ------------------------------------------------------------

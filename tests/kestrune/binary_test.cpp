@@ -167,6 +167,24 @@ const BadCase kBad[] = {
      },
      "offset 240 out of range"},
     {"reference out of range", [] { Bplist b; b.add(b.array({9})); return b.build(); }, "reference 9 out of range"},
+    // Objects are numbered from 0: a reference equal to the count is the
+    // first one past the tables.
+    {"reference equal to the object count",
+     [] {
+         Bplist b;
+         b.add(b.array({1, 2}));
+         b.add("\x09");
+         return b.build();
+     },
+     "reference 2 out of range"},
+    {"dict value equal to the object count",
+     [] {
+         Bplist b;
+         b.add(b.dict({1}, {2}));
+         b.add(Bplist::ascii("k"));
+         return b.build();
+     },
+     "reference 2 out of range"},
     {"array contains itself", [] { Bplist b; b.add(b.array({0})); return b.build(); }, "loops back"},
     {"loop through a dict",
      [] {
@@ -181,6 +199,9 @@ const BadCase kBad[] = {
     {"huge string length", [] { return single("\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "a"); }, "past the end"},
     {"negative length", [] { return single("\x5F\x13\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "a"); }, "negative length"},
     {"malformed length", [] { return single("\x5F\x23" "abc"); }, "malformed length"},
+    // A length is an integer of 1, 2, 4 or 8 bytes; a 16-byte one is not.
+    {"length of 16 bytes", [] { return single("\x5F\x14" + be(0, 8) + be(3, 8) + "abc"); }, "malformed length"},
+    {"array count of 16 bytes", [] { return single("\xAF\x14" + be(0, 8) + be(0, 8)); }, "malformed length"},
     {"huge array count", [] { return single("\xAF\x12\xFF\xFF\xFF\xFF"); }, "past the end"},
     {"utf16 past the end", [] { return single(std::string("\x63\x00\x41", 3)); }, "past the end"},
     {"data past the end", [] { return single("\x45" "ab"); }, "past the end"},

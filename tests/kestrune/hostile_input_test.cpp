@@ -52,6 +52,7 @@ const HostileFile kHostileFiles[] = {
     {"date_rounds_into_year_10000.plist", "line 1, column 8: date out of range \"9999-12-31T23:59:59.99999999Z\"",
      nullptr},
     {"reference_with_forty_zeros.plist", nullptr, "<string>A</string>\n"},
+    {"reference_equal_to_the_count.bplist", "object 0: reference 9 out of range", nullptr},
 };
 
 class Hostile : public testing::TestWithParam<HostileFile> {};

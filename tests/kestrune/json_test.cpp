@@ -34,6 +34,10 @@ const Case kReads[] = {
     {"Escapes", "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\u0000\"]",
      "<array>\n\t<string>\"\\/&#8;&#12;\n&#13;\t\xC3\xA9\xF0\x9F\x98\x80&#0;</string>\n</array>\n"},
     {"Uid", "[{\"CF$UID\": 7}]", "<array>\n\t<dict>\n\t\t<key>CF$UID</key>\n\t\t<integer>7</integer>\n\t</dict>\n</array>\n"},
+    // Only an object whose one key is CF$UID is a UID; with other keys
+    // beside it, every key is the user's.
+    {"UidKeyAmongOthers", "{\"CF$UID\": 1, \"name\": \"kept?\"}",
+     "<dict>\n\t<key>CF$UID</key>\n\t<integer>1</integer>\n\t<key>name</key>\n\t<string>kept?</string>\n</dict>\n"},
 };
 
 class JsonReads : public testing::TestWithParam<Case> {};
@@ -83,6 +87,38 @@ TEST_P(JsonErrors, NameTheLineAndColumn)
 
 INSTANTIATE_TEST_SUITE_P(Json, JsonErrors, testing::ValuesIn(kErrors),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// What is a UID shows in the binary form, where a UID is an object of its
+// own and a dictionary is not: read from JSON, an object is one exactly
+// when the same XML dictionary would be.
+TEST(Json, AnObjectIsAUidExactlyWhenTheSameXmlDictionaryIs)
+{
+    const struct {
+        const char *json;
+        const char *xml;
+        bool uid;
+    } cases[] = {
+        {"{\"CF$UID\": 0}", "<dict><key>CF$UID</key><integer>0</integer></dict>", true},
+        {"{\"CF$UID\": 4294967296}", "<dict><key>CF$UID</key><integer>4294967296</integer></dict>", true},
+        {"{\"CF$UID\": -1}", "<dict><key>CF$UID</key><integer>-1</integer></dict>", false},
+        {"{\"CF$UID\": \"1\"}", "<dict><key>CF$UID</key><string>1</string></dict>", false},
+        {"{\"CF$UID\": 1.0}", "<dict><key>CF$UID</key><real>1</real></dict>", false},
+        {"{\"CF$UID\": 1, \"name\": \"kept?\"}",
+         "<dict><key>CF$UID</key><integer>1</integer><key>name</key><string>kept?</string></dict>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        Parsed json = readBytes(c.json);
+        ASSERT_TRUE(json.list) << json.error;
+        Parsed xml = parseXml(std::string("<plist>") + c.xml + "</plist>");
+        ASSERT_TRUE(xml.list) << xml.error;
+        const std::string binary = binaryOf(json.list.get());
+        EXPECT_EQ(binary, binaryOf(xml.list.get()));
+        // The top object comes first, after the eight-byte header.
+        ASSERT_GT(binary.size(), 8u);
+        EXPECT_EQ((static_cast<unsigned char>(binary[8]) >> 4) == 0x8, c.uid);
+    }
+}
 
 TEST(Json, NestingDeeperThanTheLimitIsRefused)
 {

@@ -48,6 +48,12 @@ objects.append(b"\x10\x01")                            # the integer 1
 (out / "reference_with_forty_zeros.plist").write_text(
     "<plist><string>&#x" + "0" * 40 + "41;</string></plist>\n")
 
+# A reference equal to the object count, the first number past the tables,
+# in a top array large enough that its entries are read on several threads
+# when the reading is split finely (as the fuzzer splits it).
+objects = [array([1, 2, 3, 4, 5, 6, 7, 9])] + [array([8])] * 7 + [b"\x09"]
+(out / "reference_equal_to_the_count.bplist").write_bytes(bplist(objects))
+
 # Seeds for the fuzzers: tables that share and overlap objects.
 def with_table(objects, offsets, ref_size, top):
     body = b"bplist00" + objects
@@ -66,9 +72,9 @@ string = bytes([0x5F, 0x10, 40]) + b"&<>" * 13 + b"x"
 units, count = 2 * 6 + 4, 6
 chunks = b"".join(b"\x6f\x11" + (units - 2 - 2 * k).to_bytes(2, "big") for k in range(count))
 chunks += "ABCD".encode("utf-16-be")
-array = bytes([0xA0 | count]) + bytes(range(count))
+top = bytes([0xA0 | count]) + bytes(range(count))
 (out / "overlapping_strings.bplist").write_bytes(
-    with_table(chunks + array, [8 + 4 * k for k in range(count)] + [8 + len(chunks)], 1, count))
+    with_table(chunks + top, [8 + 4 * k for k in range(count)] + [8 + len(chunks)], 1, count))
 # An array that names one escaped string twenty times.
 (out / "shared_escaped_string.bplist").write_bytes(
     with_table(bytes([0xAF, 0x10, 20]) + bytes([1] * 20) + string, [8, 8 + 23], 1, 0))

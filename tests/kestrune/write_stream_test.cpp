@@ -481,3 +481,51 @@ TEST(GivenBytes, AFailedWriteSaysSoAndLeavesTheOldBytes)
 }
 
 }  // namespace
+
+namespace {
+
+int32_t writeTo(KsWriteStreamRef stream, std::string_view bytes)
+{
+    return KsWriteStreamWriteBytes(stream, reinterpret_cast<const uint8_t *>(bytes.data()), int32_t(bytes.size()),
+                                   nullptr);
+}
+
+// A caller may write a text in several calls; the target takes all of them
+// at the close, or none when any one failed.
+TEST(GivenBytes, WrittenInTwoCallsAreReplacedTogetherOrNotAtAll)
+{
+    TempDir dir;
+    const std::string target = dir.file("a.plist");
+    spit(target, "old bytes");
+    {
+        Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+        ASSERT_TRUE(KsWriteStreamOpen(stream.get()));
+        EXPECT_EQ(writeTo(stream.get(), "first half, "), 12);
+        EXPECT_EQ(writeTo(stream.get(), "second half"), 11);
+        EXPECT_EQ(slurp(target), "old bytes");
+        KsWriteStreamClose(stream.get());
+    }
+    EXPECT_EQ(slurp(target), "first half, second half");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
+
+    spit(target, "old bytes");
+    const std::string big(64 * 1024, 'x');
+    int code = inChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(target).get()));
+        if (!KsWriteStreamOpen(stream.get()))
+            return 2;
+        if (writeTo(stream.get(), "a first part that fits") != 22)
+            return 3;
+        const int32_t n = writeTo(stream.get(), big);
+        KsWriteStreamClose(stream.get());
+        return n < 0 ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << "the second write must report its failure";
+    EXPECT_EQ(slurp(target), "old bytes") << "a part-written text never replaces the target";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
+}
+
+}  // namespace

@@ -34,6 +34,10 @@ const Variation kVariations[] = {
      "<string>&amp;&lt;&gt;\"'</string>\n"},
     {"character references", "<plist><string>&#65;&#x42;&#x1F389;&#xe9;</string></plist>",
      "<string>AB🎉é</string>\n"},
+    {"references at the edges of unicode", "<plist><string>&#x10FFFF;&#1114111;&#xD7FF;&#xE000;&#x1;</string></plist>",
+     "<string>\xF4\x8F\xBF\xBF\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80&#1;</string>\n"},
+    {"leap days", "<plist><array><date>2000-02-29T10:00:00Z</date><date>2024-02-29T10:00:00Z</date></array></plist>",
+     "<array>\n\t<date>2000-02-29T10:00:00Z</date>\n\t<date>2024-02-29T10:00:00Z</date>\n</array>\n"},
     {"references with long leading zeros",
      "<plist><string>&#x0000000000000000000000000000000000000000041;&#000000000000000000000000000000000000066;"
      "&#x000000000000000000000000000000000000000000000000000001F389;</string></plist>",
@@ -143,6 +147,11 @@ const Bad kBad[] = {
     {"date year too long", "<plist><date>12345-01-01T00:00:00Z</date></plist>", "malformed date", "line 1, column 8"},
     {"date without Z", "<plist><date>2020-01-01T00:00:00</date></plist>", "malformed date", "line 1, column 8"},
     {"date bad day", "<plist><date>2021-02-29T00:00:00Z</date></plist>", "date out of range", "line 1, column 8"},
+    // A century is a leap year only when it divides by 400.
+    {"date on the leap day of a century", "<plist><date>1900-02-29T10:00:00Z</date></plist>", "date out of range",
+     "line 1, column 8"},
+    {"date on the leap day of a late century", "<plist><date>2100-02-29T00:00:00Z</date></plist>",
+     "date out of range", "line 1, column 8"},
     {"date bad hour", "<plist><date>2021-01-01T24:00:00Z</date></plist>", "date out of range", "line 1, column 8"},
     {"date year zero", "<plist><date>0000-01-01T00:00:00Z</date></plist>", "date out of range", "line 1, column 8"},
     {"malformed base64", "<plist><data>ab$d</data></plist>", "malformed base64", "line 1, column 8"},

@@ -7,10 +7,22 @@
 int CTestPrompt::MessageBox(const QString &text, const QString &caption, unsigned type)
 {
     messages.push_back({text, caption, type});
+    if (realMessageBoxes)
+        return CUserPrompt::MessageBox(text, caption, type);
     if (answers.empty())
         return (type & 0xF) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
     int answer = answers.front();
     answers.pop_front();
+    return answer;
+}
+
+int CTestPrompt::AskChoice(const QString &text, const QString &, const QStringList &buttons, const QString &detail)
+{
+    choicesShown.push_back({text, buttons, detail});
+    if (choiceAnswers.empty())
+        return -1;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
     return answer;
 }
 
@@ -35,6 +47,16 @@ QString CTestPrompt::GetSaveFileName(const QString &title, const QString &filter
         chosenFilters.pop_front();
     }
     return name;
+}
+
+QString CTestPrompt::GetText(const QString &title, const QString &, const QString &text)
+{
+    dialogTitles << title;
+    if (texts.empty())
+        return text;
+    const QString answer = texts.front();
+    texts.pop_front();
+    return answer;
 }
 
 std::optional<QColor> CTestPrompt::ChooseColor()

@@ -14,6 +14,9 @@ public:
     ~CTestPrompt() override { SetUserPrompt(nullptr); }
 
     int MessageBox(const QString &text, const QString &caption, unsigned type) override;
+    // Recorded in choicesShown; answered from choiceAnswers, Cancel when empty.
+    int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                  const QString &detail) override;
     void Beep(unsigned type) override { ++beeps; (void)type; }
     QString GetOpenFileName(const QString &title, const QString &filter) override;
     // Records the filter offered first in offeredFilters; chooses the front of
@@ -21,6 +24,8 @@ public:
     QString GetSaveFileName(const QString &title, const QString &filter, const QString &initialPath,
                             QString *selectedFilter = nullptr) override;
     std::optional<QColor> ChooseColor() override;
+    // Records the title; answers from texts, or takes the offered text.
+    QString GetText(const QString &title, const QString &label, const QString &text) override;
     bool OpenUrl(const QString &url) override { urls << url; return true; }
     // Printing goes to PDF files in printFolder: print<N>.pdf.
     bool PrintDialog(QPrinter &printer) override;
@@ -31,6 +36,8 @@ public:
     // otherwise.
     bool PageSetupDialog(QPrinter &printer) override;
     void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown) override;
+    // Keeps what would have gone to stdout and stderr.
+    void WriteToTerminal(const QString &text, bool error) override { (error ? terminalErrors : terminalOutput) << text; }
 
     struct Shown {
         QString text;
@@ -38,6 +45,15 @@ public:
         unsigned type;
     };
     std::vector<Shown> messages;
+    QStringList terminalOutput;
+    QStringList terminalErrors;
+    struct Choice {
+        QString text;
+        QStringList buttons;
+        QString detail;
+    };
+    std::vector<Choice> choicesShown;
+    std::deque<int> choiceAnswers;
     QStringList dialogTitles;
     QStringList dialogFilters;
     int beeps = 0;
@@ -50,10 +66,14 @@ public:
     std::optional<QPageLayout> pageLayout;  // what page setup chooses
 
     std::deque<int> answers;          // for message boxes; IDOK when empty
+    // Message boxes are the real ones, answered by the test as a user
+    // would (from a timer); they are recorded all the same.
+    bool realMessageBoxes = false;
     std::deque<QString> fileNames;    // for file dialogs; cancel when empty
     QStringList offeredFilters;       // the filter each save dialog selected at first
     std::deque<QString> chosenFilters;  // what the save dialogs choose
     std::optional<QColor> color;      // for the colour dialog
+    std::deque<QString> texts;        // for text prompts; the offered text when empty
 
     QString LastMessage() const { return messages.empty() ? QString() : messages.back().text; }
 };

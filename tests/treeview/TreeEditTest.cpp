@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTreeView>
@@ -121,10 +120,7 @@ public:
     // The selected row's path; through the filter when it is in use.
     QStringList Selected()
     {
-        QModelIndex at = TreeWidget()->currentIndex();
-        if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(TreeWidget()->model()))
-            at = proxy->mapToSource(at);
-        return Model()->PathOf(at);
+        return Model()->PathOf(View()->SourceIndex(TreeWidget()->currentIndex()));
     }
     // The expected text: kList with each from replaced by its to.
     static QByteArray Expected(const std::vector<std::pair<QByteArray, QByteArray>> &changes)
@@ -159,6 +155,7 @@ public:
         ViewTest::Settle();
         if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
             container->GetStructureView()->FinishReading();
+            container->GetStructureView()->FinishFiltering();
             ViewTest::Settle();
         }
     }
@@ -250,19 +247,19 @@ TEST_F(TreeEditTest, EachEditIsExactlyItsTextOneUndoStepFromEitherPage)
          },
          {{"<real>1.5</real>\n", "<real>1.5</real>\n        <integer>7</integer>\n"}},
          P({"items", "1"})},
-        {"copy a container (Ctrl+C), paste it beside another entry: its key kept where free, re-indented",
+        {"copy a dictionary's entry (Ctrl+C), paste it beside another: its key kept where free, re-indented",
          [](TreeEditTest &t) {
              t.Select(P({"items"}));
              t.PressInTree(Qt::Key_C, Qt::ControlModifier);
              EXPECT_EQ(QApplication::clipboard()->text(),
-                       QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+                       QStringLiteral("<key>items</key>\n<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
              t.Select(P({"empty"}));
              t.Command(ID_EDIT_PASTE);
          },
          {{"<dict/>\n</dict>", "<dict/>\n    <key>items 2</key>\n    <array>\n        <real>1.5</real>\n"
                                "        <string>12</string>\n    </array>\n</dict>"}},
          P({"items 2"})},
-        {"paste a copied container one level deeper",
+        {"paste a copied entry into an array: the key stays behind",
          [](TreeEditTest &t) {
              t.Select(P({"items"}));
              t.Command(ID_EDIT_COPY);
@@ -411,13 +408,13 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
          QStringLiteral("键“名字”已存在")},
         {"a string that is no number, to an integer",
          [](TreeEditTest &t) { t.Select(P({"名字"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_INTEGER - 1); },
-         QStringLiteral("字符串“<string>张三 &#x26; 李四</string>”不能转换为整数")},
+         QStringLiteral("字符串“张三 & 李四”不能转换为整数")},
         {"an array with items, to a dictionary",
          [](TreeEditTest &t) { t.Select(P({"items"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_DICTIONARY - 1); },
          QStringLiteral("不能转换为字典")},
         {"a real with a fraction, to an integer",
          [](TreeEditTest &t) { t.Select(P({"items", "0"})); t.Command(ID_TREE_TYPE_FIRST + KS_TYPE_INTEGER - 1); },
-         QStringLiteral("实数“<real>1.5</real>”不能转换为整数")},
+         QStringLiteral("实数“1.5”不能转换为整数")},
         {"pasted text that is no value, with the runtime's reason",
          [](TreeEditTest &t) {
              QApplication::clipboard()->setText(QStringLiteral("<dict><key>a</key></dict>"));
@@ -432,6 +429,13 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
              t.Command(ID_EDIT_PASTE);
          },
          QStringLiteral("粘贴的文本不是属性列表的值：")},
+        {"pasted text of two entries",
+         [](TreeEditTest &t) {
+             QApplication::clipboard()->setText(QStringLiteral("<key>a</key><true/><key>b</key><false/>"));
+             t.Select(P({"count"}));
+             t.Command(ID_EDIT_PASTE);
+         },
+         QStringLiteral("粘贴的文本有 2 个键：一次只能粘贴一项。")},
         {"a container dragged into itself",
          [](TreeEditTest &t) {
              std::unique_ptr<QMimeData> data(t.Model()->mimeData({t.At(P({"items"}))}));
@@ -456,6 +460,8 @@ TEST_F(TreeEditTest, WhatTheListCannotTakeLeavesTheTextAndSaysWhy)
         SCOPED_TRACE(c.name);
         prompt.messages.clear();
         c.edit(*this);
+        // The message comes once the refused edit has returned.
+        Settle();
         EXPECT_EQ(Text(), before);
         EXPECT_FALSE(run->Doc()->IsModified());
         ASSERT_EQ(prompt.messages.size(), 1u);
@@ -556,7 +562,7 @@ TEST_F(TreeEditTest, EnterEditsTheRowAndTheMenusCarryTheTreesCommands)
     QStringList shown;
     QAction *showInXml = nullptr;
     for (QAction *action : menu->actions()) {
-        shown << action->text();
+        shown << PlainCaption(action->text());
         if (action == run->Frame()->CommandAction(ID_TREE_SHOW_IN_XML))
             showInXml = action;
     }
@@ -779,7 +785,7 @@ TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
     TreeWidget()->setCurrentIndex(At(P({"items"})));
     run->Frame()->SendCommand(ID_EDIT_COPY);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
+              QStringLiteral("<key>items</key>\n<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
 }
 
 TEST_F(TreeReadingTest, ARowChosenMeanwhileIsShownInTheTextAsItIsNow)

@@ -75,7 +75,8 @@ protected:
                 {"bytes", LoadResString(IDS_TREE_BYTES)},
                 {"yes", LoadResString(IDS_TREE_YES)},
                 {"no", LoadResString(IDS_TREE_NO)},
-                {"root", LoadResString(IDS_TREE_ROOT)}};
+                {"root", LoadResString(IDS_TREE_ROOT)},
+                {"more", LoadResString(IDS_TREE_MORE_LINES)}};
     }
 
     // One row as the tree shows it, with the rows below it.

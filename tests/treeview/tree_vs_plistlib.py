@@ -87,6 +87,7 @@ class Names:
         self.types = texts["types"]
         self.items, self.bytes = texts["items"], texts["bytes"]
         self.yes, self.no, self.root = texts["yes"], texts["no"], texts["root"]
+        self.more = texts["more"]
 
     @staticmethod
     def fill(pattern, n):
@@ -176,7 +177,9 @@ def difference(names, row, key, v, where):
         return f"{where}: a {kind} with {len(rows)} rows"
     ok = False
     if kind == "string":
-        ok = edit == v and shown == v.split("\n")[0]
+        # A row shows a string's first line, marked when more follow.
+        first = re.split("[\r\n]", v)[0]
+        ok = edit == v and shown == (v if first == v else names.fill(names.more, first))
     elif kind in ("integer", "uid"):
         ok = shown == edit == str(v)
     elif kind == "real":

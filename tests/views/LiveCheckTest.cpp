@@ -98,30 +98,42 @@ TEST_F(LiveCheckTest, AVerdictOnATextChangedSinceIsNeverShown)
     EXPECT_TRUE(check->IsValid());
 }
 
-TEST_F(LiveCheckTest, F8GoesToTheErrorAndBeepsWhenThereIsNone)
+TEST_F(LiveCheckTest, F8GoesToTheErrorAndIsEnabledOnlyWhenThereIsOne)
 {
+    QAction *item = run->Frame()->CommandAction(ID_EDIT_GOTO_ERROR);
     const long before = Wrapper()->CaretPosition();
+    EXPECT_FALSE(item->isEnabled());
     Press(Qt::Key_F8);
-    EXPECT_EQ(prompt.beeps, 1);
+    EXPECT_EQ(prompt.beeps, 0);
     EXPECT_EQ(Wrapper()->CaretPosition(), before);
 
     BreakAnEndTag();
+    // Until the check has found the error there is none to go to.
+    EXPECT_FALSE(item->isEnabled());
     ASSERT_TRUE(WaitForVerdict());
+    EXPECT_TRUE(item->isEnabled());
     Wrapper()->MoveCaret(0);
     Press(Qt::Key_F8);
-    EXPECT_EQ(prompt.beeps, 1);
+    EXPECT_EQ(prompt.beeps, 0);
     EXPECT_EQ(Wrapper()->CaretPosition(), check->ErrorPosition());
     // Lines typed above move the error, and F8 follows it.
     Wrapper()->MoveCaret(0);
     Press(Qt::Key_Return);
     Press(Qt::Key_F8);
     EXPECT_EQ(LineOf(Wrapper()->CaretPosition()), LineOf(Text().indexOf("900<integer>")));
+
+    // Mended: nothing to go to again.
+    Wrapper()->MoveCaret(Text().indexOf("900<integer>") + 4);
+    Type(QStringLiteral("/"));
+    ASSERT_TRUE(WaitForVerdict());
+    EXPECT_FALSE(item->isEnabled());
 }
 
-TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
+TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndSaysSoOutsideTheText)
 {
     const long lines = Wrapper()->LineCount();
     QStringList labels;
+    QStringList messages;  // what the dialog says before each number typed
     // What the user types into the dialog, each answer in turn; the dialog
     // stays up after a number it cannot take.
     QStringList typed{QStringLiteral("0"), QString::number(lines + 1), QStringLiteral("12")};
@@ -134,6 +146,8 @@ TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
         if (labels.isEmpty())
             if (auto *label = qobject_cast<QLabel *>(dialog->GetDlgItem(IDC_GOTO_LINE_LABEL)))
                 labels << label->text();
+        if (auto *message = qobject_cast<QLabel *>(dialog->GetDlgItem(IDC_GOTO_LINE_MESSAGE)))
+            messages << message->text();
         auto *edit = qobject_cast<QLineEdit *>(dialog->GetDlgItem(IDC_GOTO_LINE_NUMBER));
         ASSERT_NE(edit, nullptr);
         edit->setText(typed.takeFirst());
@@ -145,6 +159,8 @@ TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndBeepsOutsideTheText)
     Press(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(prompt.beeps, 2);
     EXPECT_EQ(labels.value(0), QStringLiteral("行号 (1 - %1):").arg(lines));
+    const QString range = QStringLiteral("行号必须是 1 到 %1 之间的数。").arg(lines);
+    EXPECT_EQ(messages, QStringList({QString(), range, range}));
     EXPECT_EQ(Wrapper()->CaretLine(), 12);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -13,10 +13,14 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class ViewTest : public ::testing::Test {
@@ -68,6 +72,35 @@ protected:
         run->Frame()->OnIdleUpdateCmdUI();
     }
     QString Pane(unsigned id) const { return run->Frame()->PaneText(id); }
+
+    // What a real message box showed before the user answered it.
+    struct CShownBox {
+        bool seen = false;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    // The next real message box (prompt.realMessageBoxes) is answered with
+    // a click on button, once it is up, from the event loop it runs.
+    void AnswerNextBox(QMessageBox::StandardButton button, CShownBox &shown)
+    {
+        boxTimer = std::make_unique<QTimer>();
+        boxTimer->setInterval(10);
+        QObject::connect(boxTimer.get(), &QTimer::timeout, [this, button, &shown] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxTimer->stop();
+            shown.seen = true;
+            shown.text = box->text();
+            shown.buttons = box->standardButtons();
+            if (QAbstractButton *target = box->button(button))
+                QTest::mouseClick(target, Qt::LeftButton);
+            else
+                box->reject();
+        });
+        boxTimer->start();
+    }
+    std::unique_ptr<QTimer> boxTimer;
 
     CTestPrompt prompt;
     std::unique_ptr<CAppHarness> run;

@@ -43,7 +43,7 @@ TEST_F(Replace, RegExpReplacementUsesGroupsOfTheSearchThatSelected)
 {
     Load(" key=value;");
     m_wnd.SetFindFlags(kRegExp);
-    ASSERT_TRUE(m_wnd.FindForward("\\([a-z]*\\)=\\([a-z]*\\)"));
+    ASSERT_TRUE(m_wnd.FindForward("([a-z]*)=([a-z]*)"));
     m_wnd.ReplaceSelection("\\2=\\1");
     EXPECT_EQ(Text(), " value=key;");
 }
@@ -75,8 +75,10 @@ TEST_F(Replace, AllMatchesCountsAndReplacesEach)
         {"Aa", "a", "b", 0, 2, "bb"},
         {"cat catalog cat", "cat", "dog", CScintillaWnd::kFindWholeWord, 2, "dog catalog dog"},
         {"中文 中文。", "中文", "x", 0, 2, "x x。"},
-        {"k1 k22", "k\\([0-9]*\\)", "<\\1>", kRegExp, 2, "<1> <22>"},
-        {"<a>\n<b>\n", "^<\\([a-z]\\)>$", "[\\1]", kRegExp, 2, "[a]\n[b]\n"},
+        {"k1 k22", "k([0-9]*)", "<\\1>", kRegExp, 2, "<1> <22>"},
+        {"<a>\n<b>\n", "^<([a-z])>$", "[\\1]", kRegExp, 2, "[a]\n[b]\n"},
+        // Groups are written ( ); a parenthesis of the text is written \(.
+        {"f(x) g(y)", "([a-z])\\(([a-z])\\)", "\\1[\\2]", kRegExp, 2, "f[x] g[y]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.find + " / " + c.replacement);

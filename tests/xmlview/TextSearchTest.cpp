@@ -111,13 +111,91 @@ TEST(TextSearch, LastFindsMatchesAcrossTheBackwardBlocks)
     }
 }
 
+// A search of the test's own, written for the few letters the random texts
+// below are made of: the text is cut into characters (a byte that starts
+// no well-formed UTF-8 sequence is one of its own), each folded by a table
+// of those letters' cases, and the characters of the text searched for are
+// compared one by one at every character boundary and every byte between.
+struct Unit {
+    char32_t code;   // the character, or the lone byte with 0x80000000 set
+    std::size_t bytes;
+};
+
+Unit UnitAt(const std::string &text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const auto continuation = [&](std::size_t k) { return at + k < text.size() && (byte(k) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF && continuation(1))
+        return {char32_t((lead & 0x1F) << 6 | (byte(1) & 0x3F)), 2};
+    if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
+        const char32_t code = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF))
+            return {code, 3};
+    }
+    return {0x80000000u | lead, 1};
+}
+
+char32_t Folded(char32_t code)
+{
+    switch (code) {
+    case U'A': return U'a';
+    case U'B': return U'b';
+    case U'K': return U'k';
+    case U'\u00C4': return U'\u00E4';  // Ä
+    case U'\u212A': return U'k';       // the Kelvin sign
+    default: return code;
+    }
+}
+
+std::vector<char32_t> Characters(const std::string &text, bool matchCase)
+{
+    std::vector<char32_t> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const Unit unit = UnitAt(text, at);
+        out.push_back(matchCase ? unit.code : Folded(unit.code));
+        at += unit.bytes;
+    }
+    return out;
+}
+
+// The bytes the text searched for takes when it starts at byte at, or 0.
+std::size_t ReferenceMatchAt(const std::string &text, std::size_t at, const std::vector<char32_t> &find, bool matchCase)
+{
+    std::size_t end = at;
+    for (const char32_t wanted : find) {
+        if (end >= text.size())
+            return 0;
+        const Unit unit = UnitAt(text, end);
+        if ((matchCase ? unit.code : Folded(unit.code)) != wanted)
+            return 0;
+        end += unit.bytes;
+    }
+    return end - at;
+}
+
+TEST(TextSearch, TheReferenceFoldsAndCutsAsTheEditorReadsText)
+{
+    EXPECT_EQ(ReferenceMatchAt("x\u212Ab", 1, Characters("KB", false), false), 4u);
+    EXPECT_EQ(ReferenceMatchAt("x\u212Ab", 1, Characters("kb", true), true), 0u);
+    EXPECT_EQ(ReferenceMatchAt("\xff\xc3\x84", 1, Characters("\xc3\xa4", false), false), 2u);
+    EXPECT_EQ(ReferenceMatchAt("\xc3\x84", 1, Characters("\x84", true), true), 1u) << "a lone byte";
+    EXPECT_EQ(ReferenceMatchAt("ab", 1, Characters("ab", true), true), 0u);
+}
+
 // Random bytes over a few letters of several cases and widths, and spans
-// longer than the sixteen bytes the sieve takes at a time: First and Last
-// agree with trying every position.
+// longer than the sixteen bytes the sieve takes at a time: First, Last and
+// MatchAt agree with the search above at every position.
 TEST(TextSearch, AgreesWithTryingEveryPosition)
 {
-    const std::vector<std::string> pieces{"a", "A", "b", "B", "ä", "Ä", "\u212A", "k", "中", " ", "\n", "\xff", "\x84"};
+    // Besides stray bytes, an overlong "a" and a lead byte before one that
+    // cannot continue it: neither is a character the search may match.
+    const std::vector<std::string> pieces{"a", "A", "b", "B", "ä", "Ä", "\u212A", "k", "中", " ", "\n", "\xff", "\x84",
+                                          "\xc1\xa1", "\xc3\xe4"};
     std::mt19937 random(7);
+    int matched = 0;  // rounds whose text holds a match: the agreement is not all on "none"
     for (int round = 0; round < 400; ++round) {
         std::string text;
         for (int i = 0, n = static_cast<int>(random() % 80); i < n; ++i)
@@ -128,16 +206,22 @@ TEST(TextSearch, AgreesWithTryingEveryPosition)
         const bool matchCase = random() % 3 == 0;
         SCOPED_TRACE(text + " / " + find + (matchCase ? " / case" : ""));
         const CTextPattern pattern(find, matchCase);
+        const std::vector<char32_t> wanted = Characters(find, matchCase);
         std::optional<Match> first, last;
-        for (std::size_t at = 0; at < text.size(); ++at)
-            if (const std::size_t length = pattern.MatchAt(text.data() + at, text.size() - at)) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::size_t length = ReferenceMatchAt(text, at, wanted, matchCase);
+            EXPECT_EQ(pattern.MatchAt(text.data() + at, text.size() - at), length) << "at " << at;
+            if (length) {
                 if (!first)
                     first = Match{at, length};
                 last = Match{at, length};
             }
+        }
         EXPECT_EQ(pattern.First(text.data(), text.size()), first);
         EXPECT_EQ(pattern.Last(text.data(), text.size()), last);
+        matched += first.has_value();
     }
+    EXPECT_GT(matched, 100);
 }
 
 } // namespace

@@ -97,7 +97,9 @@ TEST_F(TextAndCaret, NullTextsLeaveTheTextAndPutCaretAtStart)
     EXPECT_EQ(m_wnd.CaretPosition(), 0);
 }
 
-TEST_F(TextAndCaret, CaretLineAndColumnAreOneBasedWithTabsExpanded)
+// The column counts characters, a tab one, as the runtime does in the place
+// of an error.
+TEST_F(TextAndCaret, CaretLineAndColumnAreOneBasedInCharacters)
 {
     Load("a\n\tb中c\n\t\tx");
     const struct {
@@ -108,11 +110,11 @@ TEST_F(TextAndCaret, CaretLineAndColumnAreOneBasedWithTabsExpanded)
         {0, 1, 1},
         {1, 1, 2},
         {2, 2, 1},
-        {3, 2, 4},  // after a tab of width 3
-        {4, 2, 5},
-        {7, 2, 6},  // after the three bytes of one character
+        {3, 2, 2},  // after a tab (of width 3 on the screen)
+        {4, 2, 3},
+        {7, 2, 4},  // after the three bytes of one character
         {9, 3, 1},
-        {11, 3, 7}, // after two tabs
+        {11, 3, 3}, // after two tabs
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.position);
