@@ -229,32 +229,32 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     FreeXml();
     if (!CheckRuntime())
         return false;
-    // A FIFO or a terminal holds no list, and opening one would hold the
-    // window's thread until someone wrote to it.
-    if (RegularFile::KindOf(path) == RegularFile::Kind::Other) {
-        tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
     if (!OfferRecoveryCopy(path))
         return false;
+    // The runtime's read stream decides what may be opened: it opens the
+    // path without waiting and takes only a regular file or a disk, so a
+    // FIFO or a terminal, which would hold the window's thread until
+    // someone wrote to it, is refused at once.
+    const CKsFileURL url(path);
+    CKsRef stream(url.url ? g_ks.KsReadStreamCreateWithFile(nullptr, url.url.get()) : nullptr);
+    if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
+        if (RegularFile::KindOf(path) == RegularFile::Kind::Other)
+            tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
+        else
+            tell(LoadResString(IDS_NO_DICTIONARY));
+        return false;
+    }
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
+    // (The stream, open meanwhile, is released with it.)
     if (std::unique_ptr<QFile> file = OpenXmlFile(path))
         if (const std::optional<bool> opened = OpenOwnText(std::move(file)))
             return *opened;
 
     KsStringRef error = nullptr;
-    CKsRef list;
-    {
-        const CKsFileURL file(path);
-        CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
-        if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
-            tell(LoadResString(IDS_NO_DICTIONARY));
-            return false;
-        }
-        list.reset(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
-        g_ks.KsReadStreamClose(stream.get());
-    }
+    CKsRef list(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
+    g_ks.KsReadStreamClose(stream.get());
+    stream.reset();
     CKsRef errorRef(error);
     if (errorRef) {
         // A message that cannot be shown whole is no use to the user.
