@@ -40,26 +40,37 @@ def one_string_everywhere(string_bytes, entries):
 
 def cases():
     mb = 1 << 20
-    # About 2 MB each: a string of 1 MB and a table of a million entries.
+    # About 5 MB each: a string of 1 or 2 MB and a table of a million four-byte entries.
     utf16 = length_marker(6, mb // 2) + "é".encode("utf-16-be") * (mb // 2)
     ascii_ = length_marker(5, mb) + b"a" * mb
     escaped = length_marker(5, mb) + b"&" * mb
-    yield "UTF-16 string in every entry (2 MB)", one_string_everywhere(utf16, mb)
-    yield "ASCII string in every entry (2 MB)", one_string_everywhere(ascii_, mb)
-    yield "escaped string in every entry (2 MB)", one_string_everywhere(escaped, mb)
-    # 300 KB: an array of 100,000 references to one 150 KB escaped string.
+    yield "UTF-16 string in every entry (5 MB)", one_string_everywhere(utf16, mb)
+    yield "ASCII string in every entry (5 MB)", one_string_everywhere(ascii_, mb)
+    yield "escaped string in every entry (5 MB)", one_string_everywhere(escaped, mb)
+    # 250 KB: an array of 100,000 references to one 150 KB escaped string.
     n = 100000
     array = length_marker(0xA, n) + (1).to_bytes(1, "big") * n
     string = length_marker(5, 150000) + b"&" * 150000
-    yield "array naming one escaped string 100,000 times (300 KB)", with_table(
+    yield "array naming one escaped string 100,000 times (250 KB)", with_table(
         array + string, [8, 8 + len(array)], 1, 0)
+    # 10,000 UTF-16 strings that begin every four bytes and run to the same
+    # end (40 KB), in an array of them all: each string's characters are
+    # the next one's marker and length.
+    count, tail = 10000, 256
+    units = 2 * count + tail
+    chunks = b"".join(b"\x6f\x11" + (units - 2 - 2 * k).to_bytes(2, "big") for k in range(count))
+    chunks += "A".encode("utf-16-be") * tail
+    top = bytes([0xAF, 0x11]) + count.to_bytes(2, "big") + b"".join(k.to_bytes(2, "big") for k in range(count))
+    offsets = [8 + 4 * k for k in range(count)] + [8 + len(chunks)]
+    yield "array of overlapping strings (80 KB)", with_table(chunks + top, offsets, 2, count)
 
 
 NAMES = [
-    "UTF-16 string in every entry (2 MB)",
-    "ASCII string in every entry (2 MB)",
-    "escaped string in every entry (2 MB)",
-    "array naming one escaped string 100,000 times (300 KB)",
+    "UTF-16 string in every entry (5 MB)",
+    "ASCII string in every entry (5 MB)",
+    "escaped string in every entry (5 MB)",
+    "array naming one escaped string 100,000 times (250 KB)",
+    "array of overlapping strings (80 KB)",
 ]
 
 

@@ -277,6 +277,10 @@ TEST(Junk, IsRefusedFromItsFirstBytesWhateverItsSize)
         ASSERT_EQ(o.kind, Outcome::Refused) << o;
         EXPECT_EQ(o.error, std::string("Not a property list: it begins with ") + c.begins +
                                ", which starts none of its forms (binary, XML, JSON or old-style text).");
+        // plistlib finds no list in them either.
+        const std::string junk = dir.file("junk");
+        spit(junk, c.bytes);
+        EXPECT_NE(peerCanon(junk).find("unreadable"), std::string::npos);
     }
     // Blanks are no junk: a text that begins late is still read.
     o = readBoundedBytes(std::string(10000, ' ') + "<plist><true/></plist>");
