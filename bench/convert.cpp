@@ -97,7 +97,15 @@ int convert(const Runtime &rt, const char *in, const char *out, int32_t format)
     KsReadStreamRef reader = rt.KsReadStreamCreateWithFile(nullptr, inUrl);
     rt.KsRelease(inUrl);
     if (reader == nullptr || !rt.KsReadStreamOpen(reader)) {
-        std::fprintf(stderr, "convert: cannot open %s\n", in);
+        // The read that follows a failed open says why it failed.
+        char message[2048] = {0};
+        KsStringRef why = nullptr;
+        if (reader != nullptr)
+            rt.KsRelease(rt.KsPropertyListCreateFromStream(nullptr, reader, 0, 2, nullptr, &why));
+        if (why != nullptr)
+            rt.KsStringGetCString(why, message, sizeof message, KS_STRING_ENCODING_UTF8);
+        std::fprintf(stderr, "convert: cannot open %s%s%s\n", in, message[0] ? ": " : "", message);
+        rt.KsRelease(why);
         rt.KsRelease(reader);
         return 1;
     }

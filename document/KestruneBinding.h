@@ -32,6 +32,8 @@
     X(KsWriteStreamWriteBytes) \
     X(KsPropertyListCheckXMLBytes) \
     X(KsErrorGetFault) \
+    X(KsPropertyListCheckXMLFile) \
+    X(KsPropertyListGetFormOfText) \
     X(KsRecoveryCopyCreateForFile) \
     X(KsRecoveryCopyRemove) \
     KESTRUNE_WALK_FUNCTIONS(X)

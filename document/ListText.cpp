@@ -47,6 +47,28 @@ CTextVerdict CheckListText(std::string_view text)
     return verdict;
 }
 
+CFileVerdict CheckListFile(std::string_view text)
+{
+    CFileVerdict verdict;
+    if (!g_ks.KsPropertyListCheckXMLFile) {
+        // A runtime that cannot tell keeps the text as typed, as before.
+        static_cast<CTextVerdict &>(verdict) = CheckListText(text);
+        verdict.asFile = verdict.ok;
+        return verdict;
+    }
+    if (text.size() > size_t(INT32_MAX))
+        return verdict;
+    KsStringRef error = nullptr;
+    KsBoolean asFile = 0;
+    verdict.ok = g_ks.KsPropertyListCheckXMLFile(reinterpret_cast<const uint8_t *>(text.data()),
+                                                 int32_t(text.size()), &asFile, &error) != 0;
+    verdict.asFile = verdict.ok && asFile != 0;
+    CKsRef errorRef(error);
+    if (errorRef)
+        verdict.error = KsErrorText(errorRef.get());
+    return verdict;
+}
+
 namespace {
 // The place as the resources word it, or else as the runtime's English
 // text does (a runtime that cannot tell its faults).

@@ -27,6 +27,13 @@ struct CTextVerdict {
 };
 CTextVerdict CheckListText(std::string_view text);
 
+// As CheckListText, and whether the text may be saved as it is for other
+// readers too: a whole plist document holding nothing XML 1.0 forbids.
+struct CFileVerdict : CTextVerdict {
+    bool asFile = false;
+};
+CFileVerdict CheckListFile(std::string_view text);
+
 // Where the runtime's message places an error: 1-based line, and 1-based
 // column counted in characters, as the runtime counts them.
 struct CTextPlace {

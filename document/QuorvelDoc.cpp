@@ -40,34 +40,45 @@ void tell(const QString &text)
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-enum class SaveResult { Written, Refused, NotOpened, NotWritten, Cancelled };
+enum class SaveResult { Written, Refused, NotOpened, NotWritten, Cancelled, NeedsFormatting };
 
 struct SaveOutcome {
     SaveResult result = SaveResult::NotWritten;
     std::optional<QString> error;  // the runtime's reason for refusing the text or failing to write it
+    CKsRef formatted;              // the runtime's text, written in place of the typed one
 };
 
 // Validates the text and writes it in the given serialisation: the
 // runtime's part of a save, safe to run away from the window's thread.
 // Cancelling is heeded until writing begins; from then on the file is
 // written whole or not at all. An XML list is written as the text itself,
-// comments, layout and all, where the runtime can write given bytes; else,
-// and for a binary list, the runtime writes the list it read.
-SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t format, CBackgroundProgress &progress)
+// comments, layout and all, where the runtime can write given bytes and
+// the text is a whole plist document other readers take; else the runtime
+// writes the list it read, as it does for every other form, and an XML
+// text with comments waits for the user to agree (formatting agreed).
+SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t format, bool formattingAgreed,
+                      CBackgroundProgress &progress)
 {
     SaveOutcome outcome;
-    const bool asTyped = format == KS_FORMAT_XML && g_ks.KsWriteStreamWriteBytes;
+    const bool mayKeepTyped = format == KS_FORMAT_XML && g_ks.KsWriteStreamWriteBytes;
+    bool asTyped = false;
     // Written as typed, the text says it all: the runtime only checks it,
     // building no list.
     CParsedText parsed;
-    if (asTyped) {
-        CTextVerdict verdict = CheckListText(text);
+    if (mayKeepTyped) {
+        CFileVerdict verdict = CheckListFile(text);
         if (!verdict.ok) {
             outcome.result = SaveResult::Refused;
             outcome.error = std::move(verdict.error);
             return outcome;
         }
-    } else {
+        asTyped = verdict.asFile;
+        if (!asTyped && !formattingAgreed && HasComments(text)) {
+            outcome.result = SaveResult::NeedsFormatting;
+            return outcome;
+        }
+    }
+    if (!asTyped) {
         parsed = ParseListText(text);
         if (!parsed.list) {
             outcome.result = SaveResult::Refused;
@@ -97,6 +108,9 @@ SaveOutcome WriteList(std::string_view text, const CKsFileURL &file, int32_t for
     outcome.result = written < 0 ? SaveResult::NotWritten : SaveResult::Written;
     if (errorRef && written < 0)
         outcome.error = KsErrorText(errorRef.get());
+    // The editor then shows what the file holds.
+    if (written >= 0 && mayKeepTyped && !asTyped)
+        outcome.formatted = StandardTextOf(parsed.list);
     progress.fraction = 1.0;
     return outcome;
 }
@@ -253,32 +267,32 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     FreeXml();
     if (!CheckRuntime())
         return false;
-    // A FIFO or a terminal holds no list, and opening one would hold the
-    // window's thread until someone wrote to it.
-    if (RegularFile::KindOf(path) == RegularFile::Kind::Other) {
-        tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
     if (!OfferRecoveryCopy(path))
         return false;
+    // The runtime's read stream decides what may be opened: it opens the
+    // path without waiting and takes only a regular file or a disk, so a
+    // FIFO or a terminal, which would hold the window's thread until
+    // someone wrote to it, is refused at once.
+    const CKsFileURL url(path);
+    CKsRef stream(url.url ? g_ks.KsReadStreamCreateWithFile(nullptr, url.url.get()) : nullptr);
+    if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
+        if (RegularFile::KindOf(path) == RegularFile::Kind::Other)
+            tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
+        else
+            tell(LoadResString(IDS_NO_DICTIONARY));
+        return false;
+    }
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
+    // (The stream, open meanwhile, is released with it.)
     if (std::unique_ptr<QFile> file = OpenXmlFile(path))
         if (const std::optional<bool> opened = OpenOwnText(std::move(file)))
             return *opened;
 
     KsStringRef error = nullptr;
-    CKsRef list;
-    {
-        const CKsFileURL file(path);
-        CKsRef stream(file.url ? g_ks.KsReadStreamCreateWithFile(nullptr, file.url.get()) : nullptr);
-        if (!stream || !g_ks.KsReadStreamOpen(stream.get())) {
-            tell(LoadResString(IDS_NO_DICTIONARY));
-            return false;
-        }
-        list.reset(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
-        g_ks.KsReadStreamClose(stream.get());
-    }
+    CKsRef list(g_ks.KsPropertyListCreateFromStream(nullptr, stream.get(), 0, 2, &m_nFormat, &error));
+    g_ks.KsReadStreamClose(stream.get());
+    stream.reset();
     CKsRef errorRef(error);
     if (errorRef) {
         // A message that cannot be shown whole is no use to the user.
@@ -325,14 +339,18 @@ bool CQuorvelDoc::FileHasOldStyleComments(const QString &path)
 }
 
 namespace {
-// An XML text begins, after a byte-order mark and blanks, with its first
-// markup.
-bool LooksLikeXml(const QByteArray &head)
+// Whether the runtime reads a file that begins with head as XML: it decides
+// the form of every text, so the program and the runtime never disagree
+// (old-style data such as <0fbd 7777> at the top is no XML, a .json file is
+// JSON). A head that does not settle it leaves the file to the runtime.
+bool LooksLikeXml(const QString &path, const QByteArray &head, bool whole)
 {
-    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
-        ++i;
-    return i < head.size() && head[i] == '<';
+    if (!g_ks.KsPropertyListGetFormOfText)
+        return false;
+    const QByteArray name = path.toUtf8();
+    return g_ks.KsPropertyListGetFormOfText(reinterpret_cast<const uint8_t *>(head.constData()),
+                                            int32_t(head.size()), whole ? 1 : 0, name.constData())
+        == KS_FORMAT_XML;
 }
 } // namespace
 
@@ -344,11 +362,12 @@ std::unique_ptr<QFile> CQuorvelDoc::OpenXmlFile(const QString &path)
     const qint64 size = file->size();
     // The runtime tells the user what is wrong with an empty or a binary
     // file, and with one too large for it.
-    if (size <= 0 || size > INT32_MAX || file->peek(6) == "bplist")
+    if (size <= 0 || size > INT32_MAX)
         return nullptr;
     // Only XML is kept as typed; the other text forms (old-style, JSON) are
     // shown as the runtime's XML text and saved back in their own form.
-    if (!LooksLikeXml(file->peek(4096)))
+    const QByteArray head = file->peek(4096);
+    if (!LooksLikeXml(path, head, head.size() == size))
         return nullptr;
     return file;
 }
@@ -415,12 +434,24 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     }
     const CKsFileURL file(path);
     SaveOutcome outcome;
-    const bool ran = FailsCleanlyOutOfMemory([&] {
-        RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
-            outcome = WriteList(text, file, format, progress);
+    bool formattingAgreed = false;
+    bool ran = false;
+    for (;;) {
+        ran = FailsCleanlyOutOfMemory([&] {
+            RunInBackground(LoadResString(IDS_SAVING), [&](CBackgroundProgress &progress) {
+                outcome = WriteList(text, file, format, formattingAgreed, progress);
+            });
+            return true;
         });
-        return true;
-    });
+        // Asked as formatting asks: the comments go.
+        if (!ran || outcome.result != SaveResult::NeedsFormatting || formattingAgreed)
+            break;
+        if (AfxMessageBox(LoadResString(IDS_SAVE_FORMATS_TEXT), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            outcome.result = SaveResult::Cancelled;
+            break;
+        }
+        formattingAgreed = true;
+    }
     editor->SetReadOnly(false);
     if (!ran)
         return false;
@@ -441,7 +472,17 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
              (outcome.error ? QStringLiteral("\n\n") + *outcome.error : QString()));
         return false;
     case SaveResult::Cancelled:
+    case SaveResult::NeedsFormatting:
         return false;
+    }
+    // The runtime's text went to the file in place of the typed one: the
+    // editor shows it, as formatting would, so what it holds is on disk.
+    if (outcome.formatted) {
+        const int32_t count = g_ks.KsDataGetLength(outcome.formatted.get());
+        const auto *bytes = reinterpret_cast<const char *>(g_ks.KsDataGetBytePtr(outcome.formatted.get()));
+        if (bytes && count > 0 && std::string_view(bytes, size_t(count)) != editor->TextInPlace()
+            && !editor->ReplaceAllText(std::string_view(bytes, size_t(count))))
+            return false;
     }
     // What is on disk now is what the editor holds, in the form written.
     m_nFormat = format;

@@ -112,6 +112,10 @@ QString what(const KsFault &fault, const QString &english)
         const unsigned form = fault.format == KS_FORMAT_OPENSTEP ? IDS_FAULT_OPENSTEP_FORM : IDS_FAULT_JSON_FORM;
         return fill(words, {LoadResString(form), unfitValue(value), path.isEmpty() ? LoadResString(IDS_FAULT_ROOT) : path});
     }
+    case KS_FAULT_XML_FORBIDS: {
+        const QString path = QString::fromUtf8(fault.path);
+        return fill(words, {path.isEmpty() ? LoadResString(IDS_FAULT_ROOT) : path, value});
+    }
     case KS_FAULT_UNEXPECTED_CHARACTER:
         return fill(words, {value.isEmpty() ? LoadResString(IDS_FAULT_UNSHOWN_CHARACTER) : quoted(value)});
     default:

@@ -50,7 +50,11 @@
  * with a message that says so: the text counts its indentation, so neither
  * shared objects in a binary list nor deep nesting can make a small file
  * into gigabytes of text. (The size is worked out ahead of writing, exactly
- * but for reals and data, which are counted at their longest.) Input and
+ * but for reals and data, which are counted at their longest, and checked
+ * as each container grows.) A binary list's objects are decoded once each,
+ * however many table entries or references name them, and a string that
+ * overlaps another object only when the list reaches it, so reading takes
+ * time and memory in proportion to the file. Input and
  * serialised output are limited to what an int32_t length can count
  * (2 GiB - 1); longer input is refused before it is read where its size is
  * known, else as soon as the reading passes the limit.
@@ -129,14 +133,20 @@ typedef unsigned char KsBoolean;
  * ("2001-01-01T00:00:00Z"), data its base64 text; both read back as
  * strings. Reading reports KS_FORMAT_JSON.
  *
- * KsPropertyListCreateFromStream tells the text forms apart by their first
- * significant characters: an array, or an object whose first key is
- * followed by ':', is JSON; a comment, '{', '(', a quote, an unquoted
- * string's character or <hex data> starts the old-style form; anything
- * else is read as XML, as is a text that is the start of "bplist" cut short.
- * (So "{}" is read as the old-style form, the same
- * empty dictionary, and a bare JSON scalar as an old-style string.) The
- * limits below hold for every form; errors name the line and column. */
+ * KsPropertyListCreateFromStream tells the forms apart by their first
+ * significant characters, as KsPropertyListGetFormOfText says: a file named
+ * .json (in any case) is JSON; so is a text that begins with an array, or
+ * with an object whose first key is followed by ':', and any other text
+ * that reads as JSON (a string, number, true or false at the top, "{}"), so
+ * whatever the JSON writer writes reads back as JSON; a comment, '{', '(',
+ * a quote, an unquoted string's character or <hex data> otherwise starts
+ * the old-style form (whose writer quotes a top-level string that would
+ * read as JSON); '<' and a tag start XML, as does a text of nothing but
+ * blanks or the start of "bplist" cut short. Bytes whose first significant
+ * character starts none of the forms are refused as not a property list,
+ * from the first kilobytes of a file, without reading the rest. The
+ * limits below hold for every form; errors name the line and column, and
+ * quote at most a short excerpt of the text. */
 #define KS_FORMAT_OPENSTEP 1
 #define KS_FORMAT_JSON 300
 #define KS_FORMAT_JSON_ENCODED 301
@@ -163,7 +173,11 @@ KS_API KsBoolean KsStringGetCString(KsStringRef string, char *buffer, int32_t ca
 KS_API KsURLRef KsURLCreateWithFileSystemPath(KsAllocatorRef alloc, KsStringRef path,
                                               uint32_t pathStyle, KsBoolean isDirectory);
 
-/* Streams are created closed; creating one never touches the file system. */
+/* Streams are created closed; creating one never touches the file system.
+ * A read stream opens only a regular file or a block device, and never
+ * waits: a FIFO (even one no one writes to), a socket or a character device
+ * such as /dev/zero is refused at once, and KsPropertyListCreateFromStream
+ * on that stream then says why. */
 KS_API KsReadStreamRef KsReadStreamCreateWithFile(KsAllocatorRef alloc, KsURLRef url);
 KS_API KsBoolean KsReadStreamOpen(KsReadStreamRef stream);
 KS_API void KsReadStreamClose(KsReadStreamRef stream);
@@ -221,9 +235,12 @@ KS_API const uint8_t *KsDataGetBytePtr(KsDataRef data);
 /* Reads the rest of an open read stream (length 0; a positive length reads at
  * most that many bytes), recognises the serialisation by its content (binary
  * by its "bplist" header, else the text forms as told under "Other text
- * forms", XML for all the rest) and returns the list. More than 2 GiB - 1
- * bytes are refused with a message (see Limits), for files, pipes and
- * devices alike. On success *format
+ * forms") and returns the list. More than 2 GiB - 1 bytes are refused with
+ * a message (see Limits): at once for a file or disk whose size says so;
+ * a file that grows while it is read, or says it has no size, is refused
+ * as soon as the reading passes the limit, and is never held past it (at
+ * most 2 GiB of memory for the input). A stream whose open failed gets
+ * the reason in *error. On success *format
  * receives the serialisation code and *error NULL; on failure the result is
  * NULL, *format is left unchanged and *error receives a message in English
  * (the caller releases it). options are accepted and change nothing. format
@@ -243,9 +260,11 @@ KS_API KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef alloc, K
 /* The standard XML text of the list, UTF-8, ending in a newline. Characters
  * that XML parsing would change or refuse (CR, the other control characters,
  * NUL, U+FFFE, U+FFFF) are written as character references so that every
- * string survives this runtime's round trip; XML 1.0 readers elsewhere
- * refuse all of them but CR in any form. Large containers are written by
- * several threads; the text is the same. */
+ * string survives this runtime's round trip and a program can show any list
+ * read; XML 1.0 readers elsewhere refuse all of them but CR in any form, so
+ * KsPropertyListWriteToStream refuses to write such a list as an XML file
+ * (and this runtime goes on reading such references). Large containers are
+ * written by several threads; the text is the same. */
 KS_API KsDataRef KsPropertyListCreateXMLData(KsAllocatorRef alloc, KsPropertyListRef list);
 
 /* True for every list the runtime built, for both serialisation codes; for
@@ -255,7 +274,10 @@ KS_API KsBoolean KsPropertyListIsValid(KsPropertyListRef list, int32_t format);
 
 /* Writes the list to an open write stream in the given serialisation. Returns
  * the byte count written, or a negative number for an unknown format code, a
- * list that does not fit the text form asked for (nothing is written, so
+ * list that does not fit the text form asked for or, for XML, a string or
+ * key that an XML 1.0 file cannot hold (U+0000 to U+0008, U+000B, U+000C,
+ * U+000E to U+001F, U+FFFE, U+FFFF; the message names the first such
+ * value's path as the text forms' messages do; nothing is written, so
  * closing the stream leaves the target as it was), a stream that is not
  * open, or an I/O error (the stream then discards its
  * output). Into a temporary file, XML text is flushed to the disk while it
@@ -354,6 +376,10 @@ KS_API KsBoolean KsErrorGetFault(KsStringRef error, KsFault *fault);
 #define KS_FAULT_CANNOT_HOLD 12    /* format: the text form, path and value as told above */
 #define KS_FAULT_ATTRIBUTES_NOT_KEPT 13 /* value: errno; the file's access list and extended attributes
                                            could not go with its new contents, so it was left as it was */
+#define KS_FAULT_NO_FORM 14        /* value: the first bytes, as the message quotes them; they start
+                                      none of the forms */
+#define KS_FAULT_XML_FORBIDS 15    /* path: the string's; value: its first character XML 1.0 allows
+                                      in no form ("U+0001") */
 
 /* Faults in a text (line and column) or a binary list (object). */
 #define KS_FAULT_UNEXPECTED_END 100
@@ -407,6 +433,25 @@ KS_API KsBoolean KsErrorGetFault(KsStringRef error, KsFault *fault);
 #define KS_FAULT_BAD_STRING 166          /* a string that is not the text it says it is */
 #define KS_FAULT_UID_OUT_OF_RANGE 167
 #define KS_FAULT_REFERENCE_LOOP 168
+
+/* As KsPropertyListCheckXMLBytes, and whether the text, if good, may be
+ * saved as it is for other readers too: *asFile (which may be NULL)
+ * receives true only when its root element is <plist> and no string or
+ * key in it holds what KsPropertyListWriteToStream refuses for XML. A text
+ * that is good but not such a file is saved through the list instead. */
+KS_API KsBoolean KsPropertyListCheckXMLFile(const uint8_t *bytes, int32_t count, KsBoolean *asFile,
+                                            KsStringRef *error);
+
+/* The serialisation KsPropertyListCreateFromStream reads count bytes in, for
+ * a file of that path (NULL for none; only its name's .json ending counts):
+ * KS_FORMAT_BINARY, KS_FORMAT_XML, KS_FORMAT_OPENSTEP or KS_FORMAT_JSON;
+ * -1 for bytes that start none of the forms. When complete is false the
+ * bytes are only the start of the text, and 0 means they do not settle it
+ * (blanks so far, "<" and hex digits, or what may be JSON or old-style). A
+ * program that treats some forms itself decides the same way as the
+ * runtime by asking here. */
+KS_API int32_t KsPropertyListGetFormOfText(const uint8_t *bytes, int32_t count, KsBoolean complete,
+                                           const char *path);
 
 /* --- walking a list and its XML text (beside the 18) ---------------------- */
 

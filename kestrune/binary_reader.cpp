@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
+#include "excerpt.h"
 #include "dates.h"
 #include "huge_pages.h"
 #include "parallel.h"
@@ -53,6 +55,14 @@ std::string hex(unsigned v)
 // walks the tree from the top object, building containers from what the
 // first pass decoded. An object the first pass could not decode is an error
 // only if the tree reaches it, and is then decoded again for the message.
+//
+// Work and memory stay in proportion to the file, whatever it claims:
+// entries of the offset table that give one offset are one object, decoded
+// once; a string whose bytes run into another object's (which no writer
+// makes, but a file may claim) waits until the tree reaches it, so the
+// first pass decodes no byte twice; what the second pass decodes and builds
+// is charged against the bound on the XML text as it goes, since every
+// value it builds is written at least once.
 class BinaryReader {
 public:
     BinaryReader(std::string_view bytes, Document &doc, const BinarySplit &split)
@@ -73,8 +83,10 @@ public:
 
 private:
     // kEscapedLeaf: a string whose XML text has characters to escape, so
-    // its length there is not its own.
-    enum Kind : uint8_t { kLeaf, kEscapedLeaf, kBadLeaf, kContainer };
+    // its length there is not its own (see escaped_). kDuplicate: an entry
+    // with the offset of an earlier one, whose number its node holds.
+    // kDeferred: a string that overlaps another object, decoded on reach.
+    enum Kind : uint8_t { kLeaf, kEscapedLeaf, kBadLeaf, kContainer, kDuplicate, kDeferred };
 
     // A container, found by the first pass and built by the second. The
     // container's node in nodes_ holds where this record is (see at()).
@@ -134,6 +146,7 @@ private:
         // Shared objects, and the indentation around them, may not make a
         // small file into a huge XML text.
         limit_ = rootTextLimit(size_);
+        findSharedOffsets();
         decodeAll();
         resolveInParallel(top);
         TextSize text;
@@ -149,6 +162,70 @@ private:
 
     // --- first pass ----------------------------------------------------------
 
+    uint64_t rawOffset(uint64_t object) const
+    {
+        return readBE(b_ + tableOffset_ + object * offsetSize_, offsetSize_);
+    }
+
+    // Writers put objects in the order of their numbers, so offsets rise
+    // and each object ends where the next begins. Otherwise the table is
+    // sorted once: entries that share an offset become one object, and
+    // each object learns where the next one in the file begins.
+    void findSharedOffsets()
+    {
+        uint64_t previous = 0;
+        bool rising = true;
+        for (uint64_t i = 0; i < objects_ && rising; ++i) {
+            const uint64_t off = rawOffset(i);
+            rising = i == 0 || off > previous;
+            previous = off;
+        }
+        if (rising)
+            return;
+        std::vector<std::pair<uint64_t, uint64_t>> byOffset;
+        byOffset.resize(size_t(objects_));
+        for (uint64_t i = 0; i < objects_; ++i)
+            byOffset[size_t(i)] = {rawOffset(i), i};
+        std::sort(byOffset.begin(), byOffset.end());
+        canonical_.resize(size_t(objects_));
+        nextOffset_.resize(size_t(objects_));
+        for (size_t k = 0; k < byOffset.size();) {
+            size_t same = k;
+            while (same < byOffset.size() && byOffset[same].first == byOffset[k].first)
+                ++same;
+            const uint64_t next = same < byOffset.size() ? byOffset[same].first : objectsEnd_;
+            for (size_t j = k; j < same; ++j) {
+                canonical_[size_t(byOffset[j].second)] = byOffset[k].second;
+                nextOffset_[size_t(byOffset[j].second)] = next;
+            }
+            k = same;
+        }
+    }
+
+    // Where the object after this one begins: the end of the room it has.
+    uint64_t roomEnd(uint64_t object) const
+    {
+        if (!nextOffset_.empty())
+            return nextOffset_[size_t(object)];
+        return object + 1 < objects_ ? std::min(rawOffset(object + 1), objectsEnd_) : objectsEnd_;
+    }
+
+    // For a string: how many bytes of the file its characters take, and
+    // where they end; false for any other object or a malformed length,
+    // whose decoding costs little either way.
+    bool stringSpan(uint64_t object, uint64_t off, uint64_t &bytes, uint64_t &end) const
+    {
+        const unsigned marker = b_[off];
+        if ((marker >> 4) != 0x5 && (marker >> 4) != 0x6)
+            return false;
+        uint64_t n = 0;
+        if (!length(object, marker & 0xF, off, n, nullptr) || n > objectsEnd_)
+            return false;
+        bytes = (marker >> 4) == 0x6 ? 2 * n : n;
+        end = off + bytes;
+        return true;
+    }
+
     void decodeAll()
     {
         // Left uninitialised: every entry the second pass reads is set by
@@ -163,15 +240,28 @@ private:
             arena = std::make_shared<Arena>();
             doc_.keep(arena);
         }
+        std::vector<std::vector<std::pair<uint64_t, uint64_t>>> escaped(parts);
         forEachPart(parts, [&](size_t k) {
-            decodeRange(objects_ * k / parts, objects_ * (k + 1) / parts, k, *arenas[k]);
+            decodeRange(objects_ * k / parts, objects_ * (k + 1) / parts, k, *arenas[k], escaped[k]);
         });
+        size_t total = 0;
+        for (const auto &part : escaped)
+            total += part.size();
+        escaped_.reserve(total);
+        for (const auto &part : escaped)
+            escaped_.insert(part.begin(), part.end());
     }
 
-    void decodeRange(uint64_t begin, uint64_t end, size_t part, Arena &arena)
+    void decodeRange(uint64_t begin, uint64_t end, size_t part, Arena &arena,
+                     std::vector<std::pair<uint64_t, uint64_t>> &escaped)
     {
         std::vector<Container> &mine = containers_[part];
         for (uint64_t i = begin; i < end; ++i) {
+            if (!canonical_.empty() && canonical_[size_t(i)] != i) {
+                nodes_[i] = Node::uid(canonical_[size_t(i)]);
+                kinds_[i] = kDuplicate;
+                continue;
+            }
             uint64_t off = 0;
             if (!offsetOf(i, off, nullptr)) {
                 kinds_[i] = kBadLeaf;
@@ -184,13 +274,28 @@ private:
                 kinds_[i] = kContainer;
                 continue;
             }
-            if (!decodeLeaf(i, off, nodes_[i], arena, nullptr))
-                kinds_[i] = kBadLeaf;
-            else if (nodes_[i].type == Type::String && escapedLength(nodes_[i].text()) != nodes_[i].size)
-                kinds_[i] = kEscapedLeaf;
-            else
-                kinds_[i] = kLeaf;
+            uint64_t bytes = 0, stringEnd = 0;
+            if (stringSpan(i, off, bytes, stringEnd) && stringEnd > roomEnd(i)) {
+                kinds_[i] = kDeferred;
+                continue;
+            }
+            kinds_[i] = classify(i, decodeLeaf(i, off, nodes_[i], arena, nullptr), escaped);
         }
+    }
+
+    // A decoded leaf's kind; a string's escaped length is worked out here,
+    // once for all the references to it.
+    Kind classify(uint64_t i, bool decoded, std::vector<std::pair<uint64_t, uint64_t>> &escaped) const
+    {
+        if (!decoded)
+            return kBadLeaf;
+        if (nodes_[i].type != Type::String)
+            return kLeaf;
+        const size_t length = escapedLength(nodes_[i].text());
+        if (length == nodes_[i].size)
+            return kLeaf;
+        escaped.emplace_back(i, length);
+        return kEscapedLeaf;
     }
 
     bool offsetOf(uint64_t object, uint64_t &off, std::string *why) const
@@ -364,6 +469,8 @@ private:
     struct Walk {
         Arena &arena;
         std::vector<Container *> *claimed;
+        // Beside claimed: the entries each claimed container charged.
+        std::vector<uint64_t> *charged = nullptr;
     };
 
     [[noreturn]] static void tooLarge()
@@ -396,12 +503,44 @@ private:
         return r;
     }
 
+    // What a decoded leaf's text takes.
+    TextSize leafText(uint64_t index, Kind kind) const
+    {
+        const Node &n = nodes_[index];
+        return leafTextSize(n, n.type != Type::String ? 0 : kind == kLeaf ? n.size : escaped_.at(index));
+    }
+
+    // A string the first pass left because it overlaps another object.
+    // Each one reached appears in the text at least once, so its bytes
+    // count against the text's bound before they are decoded.
+    void decodeDeferred(uint64_t index, Arena &arena)
+    {
+        uint64_t off = 0, bytes = 0, end = 0;
+        if (offsetOf(index, off, nullptr) && stringSpan(index, off, bytes, end)) {
+            deferredBytes_ = TextSize::add(deferredBytes_, bytes);
+            if (deferredBytes_ > limit_)
+                tooLarge();
+        }
+        std::vector<std::pair<uint64_t, uint64_t>> escaped;
+        kinds_[index] = classify(index, offsetOf(index, off, nullptr) && decodeLeaf(index, off, nodes_[index], arena, nullptr),
+                                 escaped);
+        escaped_.insert(escaped.begin(), escaped.end());
+    }
+
     Node resolve(uint64_t index, unsigned depth, TextSize &text, uint16_t &height, Walk &walk)
     {
         switch (kinds_[index]) {
+        case kDuplicate:
+            return resolve(nodes_[index].u, depth, text, height, walk);
+        case kDeferred:
+            // Decoding changes what the parts share: the walk from the top does it.
+            if (walk.claimed != nullptr)
+                throw Conflict();
+            decodeDeferred(index, walk.arena);
+            return resolve(index, depth, text, height, walk);
         case kLeaf:
         case kEscapedLeaf:
-            text = leafTextSize(nodes_[index]);
+            text = leafText(index, kinds_[index]);
             height = 0;
             return nodes_[index];
         case kBadLeaf:
@@ -425,6 +564,7 @@ private:
                 if (!stateOf(c).compare_exchange_strong(state, 1, std::memory_order_acq_rel))
                     throw Conflict();
                 walk.claimed->push_back(&c);
+                walk.charged->push_back(0);
             } else {
                 c.state = 1;
             }
@@ -436,6 +576,7 @@ private:
             c.height = h;
             if (walk.claimed != nullptr) {
                 walk.claimed->pop_back();
+                walk.charged->pop_back();
                 stateOf(c).store(2, std::memory_order_release);
             } else {
                 c.state = 2;
@@ -512,10 +653,12 @@ private:
         }
         forEachPart(parts, [&](size_t k) {
             std::vector<Container *> claimed;
+            std::vector<uint64_t> charged;
             // Claims nest no deeper than the depth limit: no growth later.
             // Out of memory, the whole read fails and the claims do not matter.
             claimed.reserve(kMaxDepth + 8);
-            Walk walk{*arenas[k], &claimed};
+            charged.reserve(kMaxDepth + 8);
+            Walk walk{*arenas[k], &claimed, &charged};
             try {
                 for (uint64_t j = count * k / parts; j < count * (k + 1) / parts; ++j) {
                     const uint64_t r = readBE(b_ + at + j * refSize_, refSize_);
@@ -530,8 +673,11 @@ private:
             } catch (const Conflict &) {
                 // The walk from the top takes over.
             }
+            // The walk from the top builds these again, and charges them then.
             for (Container *c : claimed)
                 stateOf(*c).store(0, std::memory_order_release);
+            for (uint64_t n : charged)
+                entries_.fetch_sub(n, std::memory_order_relaxed);
         });
     }
 
@@ -547,7 +693,15 @@ private:
             failAt(index, "too many entries");
         if (depth >= kMaxDepth)
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-        Node *items = walk.arena.allocateNodes(size_t(count * refs));
+        // Every entry built is written at least once, in eight bytes or
+        // more: entries beyond an eighth of the bound make too large a text,
+        // however the containers share them.
+        const uint64_t entries = count * refs;
+        if (entries_.fetch_add(entries, std::memory_order_relaxed) + entries > limit_ / 8)
+            tooLarge();
+        if (walk.charged != nullptr)
+            walk.charged->back() = entries;
+        Node *items = walk.arena.allocateNodes(size_t(entries));
         text = count == 0 ? leafTextSize(Node::container(dict ? Type::Dict : Type::Array, nullptr, 0))
                           : containerTextSize(dict ? Type::Dict : Type::Array);
         height = 1;
@@ -570,8 +724,10 @@ private:
                 // Most children: no call, no copy through the stack.
                 items[k] = nodes_[child];
                 const Node &n = items[k];
-                const size_t escaped = n.type != Type::String ? 0 : kind == kLeaf ? n.size : escapedLength(n.text());
-                childText = key ? keyTextSize(escaped) : leafTextSize(n, escaped);
+                if (key)
+                    childText = keyTextSize(n.type != Type::String ? 0 : kind == kLeaf ? n.size : escaped_.at(child));
+                else
+                    childText = leafText(child, kind);
             } else {
                 items[k] = resolve(child, depth + 1, childText, childHeight, walk);
             }
@@ -581,11 +737,11 @@ private:
             text.addChild(childText);
             if (childHeight + 1u > height)
                 height = uint16_t(childHeight + 1);
+            // Checked as the text grows: a container of many references to
+            // one large value stops as soon as its text is too large.
+            if (text.at(depth) > limit_)
+                tooLarge();
         }
-        // Checked once per container: its loop is as long as its references
-        // in the file, and every container below was checked on its own.
-        if (text.at(depth) > limit_)
-            tooLarge();
         if (!dict)
             return Node::container(Type::Array, items, uint32_t(count));
         checkKeys(index, items, count);
@@ -600,7 +756,7 @@ private:
         // Keeping either of two equal keys would lose data.
         size_t dup = findDuplicateKey(kv, size_t(pairs));
         if (dup != SIZE_MAX)
-            failAt(index, "duplicate key \"" + std::string(kv[2 * dup].text().substr(0, 40)) + "\"");
+            failAt(index, "duplicate key " + quotedExcerpt(kv[2 * dup].text()));
     }
 
     const unsigned char *b_;
@@ -616,6 +772,13 @@ private:
     std::unique_ptr<Node[], FreeNodes> nodes_;   // leaves as decoded; containers point at their record
     std::unique_ptr<Kind[]> kinds_;
     std::vector<std::vector<Container>> containers_;   // per part of the first pass
+    // Escaped lengths of the kEscapedLeaf strings, by object.
+    std::unordered_map<uint64_t, uint64_t> escaped_;
+    // Only for a table whose offsets do not rise: the first object of each
+    // offset, and where the next offset begins.
+    std::vector<uint64_t> canonical_, nextOffset_;
+    std::atomic<uint64_t> entries_{0};   // container entries built
+    uint64_t deferredBytes_ = 0;         // of strings decoded on reach
 };
 
 }  // namespace

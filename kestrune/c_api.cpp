@@ -60,32 +60,47 @@ bool valueOf(KsRef ref, Node &out)
 }
 
 // Reads text in any of the forms (only XML when the caller asked for XML);
-// the document keeps `owner`, the buffer that holds text, alive.
-KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool anyForm,
+// the document keeps `owner`, the buffer that holds text, alive. namedJson:
+// the file's name ends in .json.
+KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner, bool anyForm, bool namedJson,
                         int32_t *format, KsStringRef *error)
 {
     auto doc = std::make_shared<Document>();
-    doc->keep(std::move(owner));
+    doc->keep(owner);
     std::string message;
     int32_t code = KS_FORMAT_XML;
     bool ok = false;
-    if (anyForm && looksBinary(text)) {
+    switch (anyForm ? decideTextForm(text, true, namedJson) : TextForm::Xml) {
+    case TextForm::Binary:
         code = KS_FORMAT_BINARY;
         ok = readBinary(text, *doc, message);
-    } else {
-        switch (anyForm ? sniffTextForm(text) : TextForm::Xml) {
-        case TextForm::Xml:
-            ok = readXml(text, *doc, message);
+        break;
+    case TextForm::Xml:
+    case TextForm::Undecided:
+        ok = readXml(text, *doc, message);
+        break;
+    case TextForm::JsonOrOpenStep:
+        // JSON when it reads as JSON; otherwise the old-style reader has
+        // the say, and its message.
+        code = KS_FORMAT_JSON;
+        ok = readJson(text, *doc, message);
+        if (ok)
             break;
-        case TextForm::OpenStep:
-            code = KS_FORMAT_OPENSTEP;
-            ok = readOpenStep(text, *doc, message);
-            break;
-        case TextForm::Json:
-            code = KS_FORMAT_JSON;
-            ok = readJson(text, *doc, message);
-            break;
-        }
+        doc = std::make_shared<Document>();
+        doc->keep(owner);
+        message.clear();
+        [[fallthrough]];
+    case TextForm::OpenStep:
+        code = KS_FORMAT_OPENSTEP;
+        ok = readOpenStep(text, *doc, message);
+        break;
+    case TextForm::Json:
+        code = KS_FORMAT_JSON;
+        ok = readJson(text, *doc, message);
+        break;
+    case TextForm::Junk:
+        message = junkMessage(text);
+        break;
     }
     if (!ok) {
         setError(error, std::move(message));
@@ -98,6 +113,9 @@ KsPropertyListRef parse(std::string_view text, std::shared_ptr<const void> owner
         *error = nullptr;
     return list;
 }
+
+// What is looked at before a file is read whole.
+constexpr size_t kHeadBytes = 4096;
 
 bool isTextFormCode(int32_t format)
 {
@@ -233,11 +251,22 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
     auto *s = as<ReadStreamObject>(stream, KsKind::ReadStream);
     try {
         if (s == nullptr || !s->file.isOpen()) {
-            setError(error, "The stream is not open for reading.");
+            setError(error, s != nullptr && !s->file.why().empty() ? s->file.why()
+                                                                   : "The stream is not open for reading.");
             return nullptr;
         }
         if (length < 0) {
             setError(error, "The length to read is negative.");
+            return nullptr;
+        }
+        const bool namedJson = isJsonName(s->path);
+        // Bytes that start none of the forms are refused from their first
+        // bytes: a disk full of zeros is not read whole to be told so.
+        std::string head = s->file.exceedsCap(size_t(length)) ? std::string() : s->file.peek(kHeadBytes);
+        if (length > 0 && head.size() > size_t(length))
+            head.resize(size_t(length));
+        if (!head.empty() && decideTextForm(head, false, namedJson) == TextForm::Junk) {
+            setError(error, junkMessage(head));
             return nullptr;
         }
         std::string message;
@@ -251,7 +280,7 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
             return nullptr;
         }
         std::string_view text(bytes->data(), bytes->size());
-        return parse(text, std::move(bytes), true, format, error);
+        return parse(text, std::move(bytes), true, namedJson, format, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;
@@ -272,7 +301,7 @@ KsPropertyListRef KsPropertyListCreateFromXMLData(KsAllocatorRef, KsDataRef data
             release(const_cast<KsObject *>(static_cast<const KsObject *>(p)));
         });
         std::string_view text(d->bytes.data(), d->bytes.size());
-        return parse(text, std::move(owner), false, nullptr, error);
+        return parse(text, std::move(owner), false, false, nullptr, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;
@@ -297,6 +326,60 @@ KsBoolean KsPropertyListCheckXMLBytes(const uint8_t *bytes, int32_t count, KsStr
         return 1;
     } catch (...) {
         setError(error, "Out of memory.");
+        return 0;
+    }
+}
+
+KsBoolean KsPropertyListCheckXMLFile(const uint8_t *bytes, int32_t count, KsBoolean *asFile, KsStringRef *error)
+{
+    if (asFile != nullptr)
+        *asFile = 0;
+    if (count < 0 || (count > 0 && bytes == nullptr)) {
+        setError(error, "No XML data was given.");
+        return 0;
+    }
+    try {
+        std::string message;
+        XmlFileFacts facts;
+        const std::string_view text(reinterpret_cast<const char *>(bytes), size_t(count));
+        if (!checkXml(text, message, facts)) {
+            setError(error, std::move(message));
+            return 0;
+        }
+        if (asFile != nullptr)
+            *asFile = facts.plistRoot && !facts.forbidden ? 1 : 0;
+        if (error != nullptr)
+            *error = nullptr;
+        return 1;
+    } catch (...) {
+        setError(error, "Out of memory.");
+        return 0;
+    }
+}
+
+int32_t KsPropertyListGetFormOfText(const uint8_t *bytes, int32_t count, KsBoolean complete, const char *path)
+{
+    if (count < 0 || (count > 0 && bytes == nullptr))
+        return -1;
+    try {
+        const std::string_view text(reinterpret_cast<const char *>(bytes), size_t(count));
+        switch (decideTextForm(text, complete != 0, path != nullptr && isJsonName(path))) {
+        case TextForm::Binary: return KS_FORMAT_BINARY;
+        case TextForm::Xml: return KS_FORMAT_XML;
+        case TextForm::OpenStep: return KS_FORMAT_OPENSTEP;
+        case TextForm::Json: return KS_FORMAT_JSON;
+        case TextForm::Junk: return -1;
+        case TextForm::Undecided: return 0;
+        case TextForm::JsonOrOpenStep: {
+            if (complete == 0)
+                return 0;
+            Document scratch;
+            std::string message;
+            return readJson(text, scratch, message) ? KS_FORMAT_JSON : KS_FORMAT_OPENSTEP;
+        }
+        }
+        return 0;
+    } catch (...) {
         return 0;
     }
 }
@@ -360,6 +443,12 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
         }
         static constexpr const char *kTooLarge = "The property list is too large to write.";
         std::string message;
+        // An XML file is for other readers too: nothing is written that
+        // XML 1.0 forbids.
+        if (format == KS_FORMAT_XML && !fits(root, Fit::XmlFile, message)) {
+            setError(error, std::move(message));
+            return -1;
+        }
         if (format == KS_FORMAT_XML && s->file.takesPieces()) {
             // The text goes to the disk while it is written, never whole in memory.
             size_t length = 0;

@@ -142,6 +142,7 @@ constexpr Kind kWhole[] = {
      1},
     {KS_FAULT_NO_RECOVERY_COPY, "Could not keep a copy of the file in % before writing over it: %.", 2, 1},
     {KS_FAULT_NO_RECOVERY_COPY, "Could not keep a copy of the file (there is no cache folder) before writing over it: %.", 1},
+    {KS_FAULT_NO_FORM, "Not a property list: it begins with %, which starts none of its forms (binary, XML, JSON or old-style text).", 1},
     {KS_FAULT_MISUSE, "The stream is not open for %."},
     {KS_FAULT_MISUSE, "The length to read is negative."},
     {KS_FAULT_MISUSE, "No % was given."},
@@ -258,6 +259,15 @@ Fault faultOf(std::string_view message)
         }
         readKind(kWhat, what, fault);
         return withCharacter(fault);
+    }
+    holes.clear();
+    if (match("An XML file cannot hold the string at %: it holds %, which XML 1.0 allows in no form, so other programs would refuse the file.",
+              message, holes)) {
+        fault.code = KS_FAULT_XML_FORBIDS;
+        fault.format = KS_FORMAT_XML;
+        fault.path = holes[0] == "the root" ? std::string() : std::string(holes[0]);
+        fault.value = std::string(holes[1]);
+        return fault;
     }
     holes.clear();
     if (match("% cannot hold % at %.", message, holes)) {

@@ -47,7 +47,8 @@ struct URLObject final : KsObject {
 };
 
 struct ReadStreamObject final : KsObject {
-    explicit ReadStreamObject(std::string path) : KsObject(KsKind::ReadStream), file(std::move(path)) {}
+    explicit ReadStreamObject(std::string p) : KsObject(KsKind::ReadStream), path(p), file(std::move(p)) {}
+    std::string path;  // its name tells a .json file
     FileReader file;
 };
 

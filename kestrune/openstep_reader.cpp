@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "excerpt.h"
 #include "text_position.h"
 #include "text_reader_core.h"
 #include "utf.h"
@@ -312,7 +313,7 @@ private:
             // Keeping either of two equal keys would lose data.
             size_t dup = findDuplicateKey(kv, entries);
             if (dup != SIZE_MAX)
-                fail(positions[dup], "duplicate key \"" + std::string(kv[2 * dup].text().substr(0, 40)) + "\"");
+                fail(positions[dup], "duplicate key " + quotedExcerpt(kv[2 * dup].text()));
             keyAt_.resize(keyAt_.size() - entries);
         }
         this->count(entries == 0 ? leafTextSize(Node::container(type, nullptr, 0)) : containerTextSize(type),

@@ -27,17 +27,21 @@ bool needsQuotes(std::string_view s)
     return false;
 }
 
-void writeString(std::string_view s, Buffer &out)
+void writeString(std::string_view s, Buffer &out, char quote = '"')
 {
-    if (!needsQuotes(s)) {
+    if (quote == '"' && !needsQuotes(s)) {
         out.append(s);
         return;
     }
-    out.push('"');
+    out.push(quote);
     for (char c : s) {
         auto u = static_cast<unsigned char>(c);
+        if (c == quote) {
+            out.push('\\');
+            out.push(c);
+            continue;
+        }
         switch (c) {
-        case '"': out.append("\\\""); continue;
         case '\\': out.append("\\\\"); continue;
         case '\n': out.append("\\n"); continue;
         case '\t': out.append("\\t"); continue;
@@ -53,7 +57,7 @@ void writeString(std::string_view s, Buffer &out)
             out.push(c);
         }
     }
-    out.push('"');
+    out.push(quote);
 }
 
 void writeData(const Node &n, Buffer &out)
@@ -123,7 +127,15 @@ bool writeOpenStep(const Node &root, Buffer &out, std::string &error)
     if (!fits(root, Fit::OpenStep, error))
         return false;
     const size_t before = out.size();
-    writeValue(root, 0, out);
+    // A string alone at the top is the whole text, which is read in the
+    // form it looks like: "42", true or a text in double quotes as JSON,
+    // one that begins "bplist" as binary. In single quotes, which only the
+    // old-style form has, it reads back as the same string.
+    if (root.type == Type::String &&
+        (needsQuotes(root.text()) || decideTextForm(root.text(), true, false) != TextForm::OpenStep))
+        writeString(root.text(), out, '\'');
+    else
+        writeValue(root, 0, out);
     out.push('\n');
     if (out.size() - before > size_t(INT32_MAX)) {
         error = "The property list is too large to write.";

@@ -143,20 +143,78 @@ private:
 
 // --- reading -------------------------------------------------------------------
 
+namespace {
+
+const char *kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (a named pipe)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    return "not a regular file";
+}
+
+}  // namespace
+
 bool FileReader::open()
 {
     if (fd_ >= 0)
         return false;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    why_.clear();
+    // Without O_NONBLOCK, opening a FIFO that no one writes to waits for a
+    // writer for ever; with it, nothing here waits, and what is not a file
+    // is refused before a byte is read.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why_ = ioError("open", errno);
         return false;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        why_ = ioError("open", errno);
+        ::close(fd);
+        return false;
+    }
+    const bool readable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || (anyKind_ && !S_ISDIR(st.st_mode));
+    if (!readable) {
+        why_ = "The path names " + std::string(kindOf(st.st_mode)) +
+               ", not a file: a property list is read only from a regular file or a disk.";
+        ::close(fd);
+        return false;
+    }
+    // Reading itself may wait, as reading any file does.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why_ = ioError("open", errno);
         ::close(fd);
         return false;
     }
     fd_ = fd;
     return true;
+}
+
+std::string FileReader::peek(size_t n) const
+{
+    std::string head;
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    if (at < 0)
+        return head;
+    head.resize(n);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, head.data() + got, n - got, at + off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += size_t(r);
+    }
+    head.resize(got);
+    return head;
 }
 
 void FileReader::close()
@@ -166,29 +224,35 @@ void FileReader::close()
     fd_ = -1;
 }
 
+bool FileReader::exceedsCap(size_t limit, size_t cap) const
+{
+    struct stat st;
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    if (limit != 0 || at < 0 || fstat(fd_, &st) != 0)
+        return false;
+    if (S_ISBLK(st.st_mode)) {
+        // A disk's size is its end, not its st_size.
+        const off_t end = lseek(fd_, 0, SEEK_END);
+        return lseek(fd_, at, SEEK_SET) == at && end >= at && uint64_t(end - at) > cap;
+    }
+    return S_ISREG(st.st_mode) && at < st.st_size && uint64_t(st.st_size - at) > cap;
+}
+
 std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_t cap)
 {
     const std::string tooLarge = "The file is too large: a property list is read from at most " +
                                  std::to_string(cap) + " bytes.";
     if (limit > cap)
         limit = 0;
+    if (exceedsCap(limit, cap)) {
+        error = tooLarge;
+        return nullptr;
+    }
     auto buffer = std::make_shared<Buffer>();
     struct stat st;
     const bool stated = fstat(fd_, &st) == 0;
     const off_t at = lseek(fd_, 0, SEEK_CUR);
-    if (stated && S_ISBLK(st.st_mode) && at >= 0) {
-        // A disk's size is its end, not its st_size.
-        const off_t end = lseek(fd_, 0, SEEK_END);
-        if (end >= 0 && lseek(fd_, at, SEEK_SET) == at && limit == 0 && uint64_t(end - at) > cap) {
-            error = tooLarge;
-            return nullptr;
-        }
-    }
     if (stated && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (limit == 0 && at >= 0 && at < st.st_size && uint64_t(st.st_size - at) > cap) {
-            error = tooLarge;
-            return nullptr;
-        }
         size_t expected = size_t(std::min<uint64_t>(uint64_t(st.st_size), cap)) + 1;
         buffer->reserve(limit > 0 && limit < expected ? limit : expected);
         if (at >= 0 && at < st.st_size) {
@@ -217,6 +281,9 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_
         // Use the room reserved for the file before growing the buffer.
         if (buffer->room() > 0)
             want = std::min(want, buffer->room());
+        // Grown in steps, but never past what may be held.
+        if (buffer->room() < want)
+            buffer->reserve(std::min(most, std::max(buffer->size() + want, buffer->size() + buffer->size() / 2 + want)));
         char *o = buffer->ensure(want);
         ssize_t n = ::read(fd_, o, want);
         if (n < 0) {

@@ -19,24 +19,40 @@ inline constexpr size_t kMaxInput = INT32_MAX;
 
 class FileReader {
 public:
-    explicit FileReader(std::string path) : path_(std::move(path)) {}
+    // anyKind also reads pipes and character devices, as they come: only
+    // for tests of a stream whose size is not known beforehand.
+    explicit FileReader(std::string path, bool anyKind = false) : path_(std::move(path)), anyKind_(anyKind) {}
     ~FileReader() { close(); }
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
 
+    // Opens a regular file or a block device, never waiting: a FIFO without
+    // a writer, a socket or a terminal is refused at once, and so is a
+    // device of endless bytes. False, with why() saying so, otherwise.
     bool open();
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // Why the last open failed, in a sentence.
+    const std::string &why() const { return why_; }
+
+    // The first bytes of what is left, at most n, without reading past them.
+    std::string peek(size_t n) const;
+    // Whether what is left is known to be more than cap bytes, when read
+    // whole (limit 0): read() then refuses it without reading.
+    bool exceedsCap(size_t limit, size_t cap = kMaxInput) const;
 
     // Reads what is left of the file, at most limit bytes when limit > 0.
     // More than cap bytes is refused with a message, at once where the size
-    // is known beforehand (files, block devices), else as soon as the
-    // reading passes it (pipes, other devices). cap is for tests.
+    // is known beforehand, else as soon as the reading passes it (a file
+    // that grows, or says it has no size); the buffer then never holds more
+    // than cap + 1 bytes. cap is for tests.
     std::shared_ptr<Buffer> read(size_t limit, std::string &error, size_t cap = kMaxInput);
 
 private:
     std::string path_;
+    bool anyKind_ = false;
     int fd_ = -1;
+    std::string why_;
 };
 
 // Replaces a file only once its new contents are safely on disk; see

@@ -9,6 +9,8 @@
 
 #include "base64.h"
 #include "dates.h"
+#include "excerpt.h"
+#include "text_forms.h"
 #include "utf.h"
 #include "xml_text_size.h"
 
@@ -34,25 +36,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// Quotes a piece of the input for a message, shortened and without control
-// characters, so a message stays one readable line.
-std::string quoted(std::string_view s)
-{
-    std::string q = "\"";
-    size_t shown = 0;
-    for (size_t k = 0; k < s.size(); ++k) {
-        auto c = static_cast<unsigned char>(s[k]);
-        if (shown >= 40 && (c & 0xC0) != 0x80) {
-            q += "...";
-            break;
-        }
-        q += c < 0x20 ? '?' : char(c);
-        if ((c & 0xC0) != 0x80)
-            ++shown;
-    }
-    q += '"';
-    return q;
-}
+std::string quoted(std::string_view s) { return quotedExcerpt(s); }
 
 class Failure {};
 
@@ -82,9 +66,10 @@ struct Open {
 
 class XmlReader {
 public:
-    XmlReader(std::string_view text, Document &doc, TextRanges *ranges, bool build = true)
+    XmlReader(std::string_view text, Document &doc, TextRanges *ranges, bool build = true,
+              XmlFileFacts *facts = nullptr)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(doc),
-          textLimit_(rootTextLimit(text.size())), ranges_(ranges), build_(build)
+          textLimit_(rootTextLimit(text.size())), ranges_(ranges), build_(build), facts_(facts)
     {
     }
 
@@ -253,7 +238,7 @@ private:
                 if (p_ + 1 >= end_)
                     truncated("inside a tag");
                 if (p_[1] != '>')
-                    fail(p_, "malformed tag <" + std::string(t.name) + ">");
+                    fail(p_, "malformed tag <" + excerpt(t.name) + ">");
                 p_ += 2;
                 t.empty = true;
                 return t;
@@ -263,18 +248,18 @@ private:
             while (p_ < end_ && !isSpace(*p_) && *p_ != '=' && *p_ != '>' && *p_ != '/')
                 ++p_;
             if (p_ == a)
-                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+                fail(p_, "malformed attribute in <" + excerpt(t.name) + ">");
             skipSpace();
             if (p_ == end_)
                 truncated("inside a tag");
             if (*p_ != '=')
-                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+                fail(p_, "malformed attribute in <" + excerpt(t.name) + ">");
             ++p_;
             skipSpace();
             if (p_ == end_)
                 truncated("inside a tag");
             if (*p_ != '"' && *p_ != '\'')
-                fail(p_, "malformed attribute in <" + std::string(t.name) + ">");
+                fail(p_, "malformed attribute in <" + excerpt(t.name) + ">");
             const char *close = static_cast<const char *>(std::memchr(p_ + 1, *p_, size_t(end_ - p_ - 1)));
             if (close == nullptr)
                 truncated("inside a tag");
@@ -312,8 +297,8 @@ private:
         const char *at;
         std::string_view found = endTag(at);
         if (found != name)
-            fail(at, "mismatched end tag </" + std::string(found) + ">, expected </" +
-                         std::string(name) + ">");
+            fail(at, "mismatched end tag </" + excerpt(found) + ">, expected </" +
+                         excerpt(name) + ">");
     }
 
     // --- character data -------------------------------------------------------
@@ -348,7 +333,7 @@ private:
         else if (reference)
             characterReference(name, at, out);
         else
-            fail(at, "undefined entity &" + std::string(name) + ";");
+            fail(at, "undefined entity &" + excerpt(name) + ";");
     }
 
     // name is "#digits" or "#xhexdigits".
@@ -425,7 +410,7 @@ private:
         for (;;) {
             lt = static_cast<const char *>(std::memchr(p_, '<', size_t(end_ - p_)));
             if (lt == nullptr)
-                truncated(("inside <" + std::string(name) + ">").c_str());
+                truncated(("inside <" + excerpt(name) + ">").c_str());
             appendText(lt, scratch_);
             p_ = lt;
             if (startsWith("</")) {
@@ -452,8 +437,8 @@ private:
             } else if (!skipCommentOrInstruction()) {
                 const char *at = p_;
                 Tag t = startTag();
-                fail(at, "unexpected element <" + std::string(t.name) + "> inside <" +
-                             std::string(name) + ">");
+                fail(at, "unexpected element <" + excerpt(t.name) + "> inside <" +
+                             excerpt(name) + ">");
             }
         }
     }
@@ -464,6 +449,8 @@ private:
     {
         if (s.size() > kMaxCount)
             fail(at, "string too long");
+        if (facts_ != nullptr && !facts_->forbidden)
+            facts_->forbidden = firstXmlForbidden(s) >= 0;
         // Text that needed no decoding stays in the input, which the document
         // keeps; a list read with ranges owns all of its strings.
         const char *bytes = ranges_ != nullptr || s.data() == scratch_.data() ? doc_.arena.copyBytes(s) : s.data();
@@ -559,7 +546,7 @@ private:
             return;
         std::string_view s = content(t.name);
         if (!trim(s).empty())
-            fail(t.at, "unexpected text inside <" + std::string(t.name) + ">");
+            fail(t.at, "unexpected text inside <" + excerpt(t.name) + ">");
     }
 
     // Counts the text a value (or a container's tags) will have when written,
@@ -640,7 +627,7 @@ private:
         } else if (n == "plist") {
             fail(t.at, "<plist> inside a value");
         } else {
-            fail(t.at, "unknown element <" + std::string(n) + ">");
+            fail(t.at, "unknown element <" + excerpt(n) + ">");
         }
     }
 
@@ -720,7 +707,7 @@ private:
                 const char *at;
                 std::string_view name = endTag(at);
                 if (name != frameName(o.kind))
-                    fail(at, "mismatched end tag </" + std::string(name) + ">, expected </" +
+                    fail(at, "mismatched end tag </" + excerpt(name) + ">, expected </" +
                                  std::string(frameName(o.kind)) + ">");
                 Open done = o;
                 open_.pop_back();
@@ -742,7 +729,7 @@ private:
             size_t children = values_.size() - o.start;
             if (o.kind == Frame::Dict && children % 2 == 0) {
                 if (t.name != "key")
-                    fail(t.at, "expected <key> in <dict>, found <" + std::string(t.name) + ">");
+                    fail(t.at, "expected <key> in <dict>, found <" + excerpt(t.name) + ">");
                 keyAt_.push_back(t.at);
                 escaped_ = 0;
                 values_.push_back(keyNode(t.empty ? std::string_view() : content(t.name), t.at));
@@ -785,6 +772,8 @@ private:
             break;
         }
         Tag root = startTag();
+        if (facts_ != nullptr)
+            facts_->plistRoot = root.name == "plist";
         if (root.name == "plist") {
             if (root.empty)
                 fail(root.at, "<plist> contains no value");
@@ -820,6 +809,7 @@ private:
     TextRanges *const ranges_;
     std::vector<TextRange> placed_;  // beside values_, when ranges_ is set
     const bool build_;               // false: every check, no tree kept
+    XmlFileFacts *const facts_;      // what a check also finds out, when asked
     std::unordered_set<std::string_view> sharedKeys_;  // in doc_, when ranges_ is set
     const char *errorAt_ = nullptr;
     std::string error_;
@@ -836,6 +826,12 @@ bool checkXml(std::string_view text, std::string &error)
 {
     Document scratch;
     return XmlReader(text, scratch, nullptr, false).run(error);
+}
+
+bool checkXml(std::string_view text, std::string &error, XmlFileFacts &facts)
+{
+    Document scratch;
+    return XmlReader(text, scratch, nullptr, false, &facts).run(error);
 }
 
 }  // namespace kestrune

@@ -23,4 +23,13 @@ bool readXml(std::string_view text, Document &doc, std::string &error, TextRange
 // take memory. Throws std::bad_alloc.
 bool checkXml(std::string_view text, std::string &error);
 
+// What checkXml finds out besides its verdict, for a text that is to be
+// saved as it is: whether its root element is <plist>, and whether a string
+// or key holds what an XML 1.0 file cannot (firstXmlForbidden()).
+struct XmlFileFacts {
+    bool plistRoot = false;
+    bool forbidden = false;
+};
+bool checkXml(std::string_view text, std::string &error, XmlFileFacts &facts);
+
 }  // namespace kestrune

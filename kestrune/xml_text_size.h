@@ -29,8 +29,17 @@ struct TextSize {
         lines = add(lines, child.lines);
     }
 
-    static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-    static uint64_t multiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+    // Checked once per value of a large list: no division.
+    static uint64_t add(uint64_t a, uint64_t b)
+    {
+        uint64_t sum;
+        return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+    }
+    static uint64_t multiply(uint64_t a, uint64_t b)
+    {
+        uint64_t product;
+        return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+    }
 };
 
 // A value that is not a non-empty array or dictionary. escaped is what a

@@ -116,6 +116,7 @@ constexpr unsigned IDS_TEXT_FORM_DROPS_COMMENTS = 26020;
 constexpr unsigned IDS_BINARY_DROPS_COMMENTS = 24040;
 constexpr unsigned IDS_FORMAT_DROPS_COMMENTS = 24041;
 constexpr unsigned IDS_FORMATTING = 24042;
+constexpr unsigned IDS_SAVE_FORMATS_TEXT = 24043;
 // Folding from the View menu and the keyboard.
 constexpr unsigned ID_VIEW_FOLD_ALL = 24060;
 constexpr unsigned ID_VIEW_UNFOLD_ALL = 24061;

@@ -229,7 +229,7 @@ namespace {
 struct Speaking {
     const char *name;
     QStringList switches;
-    QString malformedEndTag, truncatedBinary, cannotHoldInteger, cannotHoldData;
+    QString malformedEndTag, truncatedBinary, cannotHoldInteger, cannotHoldData, noForm, xmlForbids;
 };
 
 const Speaking kSpeaking[] = {
@@ -237,12 +237,19 @@ const Speaking kSpeaking[] = {
      QStringLiteral("XML 在第 5 行第 20 列有错误:结束标记格式不正确。"),
      QStringLiteral("二进制属性列表有错误:文件不完整。"),
      QStringLiteral("无法写入文件。\n\n旧式文本格式无法保存 /b/0 处的整数。"),
-     QStringLiteral("无法写入文件。\n\nJSON 格式无法保存 /blob 处的数据。")},
+     QStringLiteral("无法写入文件。\n\nJSON 格式无法保存 /blob 处的数据。"),
+     QStringLiteral("这不是属性列表:它以“%%junk%%?”开头,不是任何一种形式(二进制、XML、JSON 或旧式文本)的开头。"),
+     QStringLiteral("无法写入文件。\n\nXML 文件无法保存 /k 处的字符串:其中含有 U+0001,XML 1.0 "
+                    "在任何形式下都不允许该字符,其他程序会拒绝这个文件。")},
     {"English", {QStringLiteral("--language"), QStringLiteral("en")},
      QStringLiteral("XML error at line 5, column 20: malformed end tag."),
      QStringLiteral("Binary property list error: the file is truncated."),
      QStringLiteral("Can't write to file.\n\nThe old-style text form cannot hold the integer at /b/0."),
-     QStringLiteral("Can't write to file.\n\nJSON cannot hold the data at /blob.")},
+     QStringLiteral("Can't write to file.\n\nJSON cannot hold the data at /blob."),
+     QStringLiteral("Not a property list: it begins with \"%%junk%%?\", which starts none of its forms (binary, XML, "
+                    "JSON or old-style text)."),
+     QStringLiteral("Can't write to file.\n\nAn XML file cannot hold the string at /k: it holds U+0001, which XML 1.0 "
+                    "allows in no form, so other programs would refuse the file.")},
 };
 
 QString WriteFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
@@ -321,6 +328,16 @@ TEST(LanguageDialogs, TheRuntimesFaultsSpeakTheResourcesLanguage)
         EXPECT_EQ(dataSaved, speaking.cannotHoldData) << dataSaved.toStdString();
         // Writing dates and data as strings is no choice the save offers.
         EXPECT_FALSE(dataSaved.contains(QStringLiteral("unless"))) << dataSaved.toStdString();
+
+        // Bytes that start no form, and a string an XML file cannot hold.
+        const QString junk = WriteFile(folder, QStringLiteral("junk.plist"), "%%junk%%\n");
+        const QString junkOpened = MessageOf([&] { CAppHarness run(speaking.switches + QStringList{junk}); });
+        EXPECT_EQ(junkOpened, speaking.noForm) << junkOpened.toStdString();
+        const QString xml = WriteFile(folder, QStringLiteral("list.plist"),
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                                      "<dict>\n\t<key>k</key>\n\t<string>x</string>\n</dict>\n</plist>\n");
+        const QString forbidden = SaveAfterEdit(speaking, xml, "<string>x</string>", "<string>a&#1;b</string>");
+        EXPECT_EQ(forbidden, speaking.xmlForbids) << forbidden.toStdString();
     }
 }
 

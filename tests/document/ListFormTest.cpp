@@ -112,8 +112,13 @@ TEST_F(ListFormTest, AnXmlFileWithANulInAStringShowsTheRuntimesTextWhole)
     Start({path});
     EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
     EXPECT_TRUE(Text().contains("b</string>")) << Text().toStdString();
+    // No XML 1.0 reader takes a NUL in any form: the save says which value
+    // holds it, as the other forms' refusals do, and leaves the file.
+    const QByteArray before = ReadFileBytes(path);
     Press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+    EXPECT_TRUE(prompt.LastMessage().contains(QStringLiteral("根 处的字符串:其中含有 U+0000")))
+        << prompt.LastMessage().toStdString();
+    EXPECT_EQ(ReadFileBytes(path), before);
     ASSERT_NE(run->app->OpenDocumentFile(path), nullptr);
     EXPECT_TRUE(Text().contains("b</string>")) << Text().toStdString();
 }
@@ -330,4 +335,67 @@ TEST_F(ListFormTest, FormatOfTextThatIsNoListShowsTheErrorAndChangesNothing)
     const auto [line, column] = PlaceIn(prompt.messages[0].text);
     ASSERT_GT(line, 0) << prompt.messages[0].text.toStdString();
     EXPECT_EQ(CaretPlace(), std::pair(line, column));
+}
+
+TEST_F(ListFormTest, ATextThatIsNoWholeDocumentIsSavedAsTheRuntimesDocument)
+{
+    // Typed over the whole text, a bare value is a list the runtime reads,
+    // but no file other readers take: the save writes the runtime's whole
+    // document, and the editor shows what the file holds. With comments it
+    // asks first, as formatting does.
+    struct Case {
+        const char *typed;
+        bool asks;
+        int answer;
+        bool written;
+    };
+    for (const Case &c : {Case{"<string>bare</string>", false, IDOK, true},
+                          Case{"<!-- note --><string>bare</string>", true, IDYES, true},
+                          Case{"<!-- note --><string>bare</string>", true, IDNO, false}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.answer == IDNO ? " (no)" : ""));
+        OpenCopy(QStringLiteral("Settings.xml.plist"));
+        const QByteArray before = ReadFileBytes(path);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type(QString::fromLatin1(c.typed));
+        prompt.messages.clear();
+        prompt.answers.push_back(c.answer);
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(prompt.messages.size(), c.asks ? 1u : 0u) << prompt.LastMessage().toStdString();
+        if (!c.written) {
+            EXPECT_EQ(ReadFileBytes(path), before);
+            EXPECT_EQ(Text(), QByteArray(c.typed));
+        } else {
+            EXPECT_EQ(PlistlibRead(path), QStringLiteral("'bare'"));
+            EXPECT_TRUE(ReadFileBytes(path).contains("<plist version=\"1.0\">")) << ReadFileBytes(path).toStdString();
+            EXPECT_EQ(Text(), ReadFileBytes(path));
+        }
+        prompt.answers.clear();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(ListFormTest, TheEditorReadsEachTextInTheFormTheRuntimeDoes)
+{
+    // Old-style data at the top starts with '<' and is no XML; a .json file
+    // is JSON, and so is any text that reads as JSON.
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *pane;
+        const char *shown;  // in the XML text
+    };
+    for (const Case &c : {Case{"data.plist", "<0fbd 7777>", "旧式文本", "<data>D713dw==</data>"},
+                          Case{"empty-data.plist", "<>", "旧式文本", "<data></data>"},
+                          Case{"answer.json", "42\n", "JSON", "<integer>42</integer>"},
+                          Case{"escapes.txt", "\"tab\\there \\u0001\"\n", "JSON", "<string>tab\there &#1;</string>"},
+                          Case{"typed.plist", "<plist><true/></plist>", "XML", "<plist><true/></plist>"}}) {
+        SCOPED_TRACE(c.name);
+        path = folder.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        Start({path});
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+        EXPECT_EQ(Pane(ID_INDICATOR_FORM), QString::fromUtf8(c.pane));
+        EXPECT_TRUE(QString::fromUtf8(Text()).remove(QLatin1Char('\n')).contains(QString::fromUtf8(c.shown)))
+            << Text().toStdString();
+    }
 }

@@ -64,4 +64,18 @@ std::string Bplist::build(uint64_t top, const std::function<void(Trailer &)> &ed
     return out;
 }
 
+std::string Bplist::withTable(const std::string &objectBytes, const std::vector<uint64_t> &offsets,
+                              unsigned refSize, uint64_t top)
+{
+    std::string out = "bplist00" + objectBytes;
+    const uint64_t table = out.size();
+    const unsigned offsetSize = table <= 0xFF ? 1 : table <= 0xFFFF ? 2 : 4;
+    for (uint64_t off : offsets)
+        out += be(off, offsetSize);
+    out += std::string(6, '\0');
+    out += char(offsetSize);
+    out += char(refSize);
+    return out + be(offsets.size(), 8) + be(top, 8) + be(table, 8);
+}
+
 }  // namespace kstest

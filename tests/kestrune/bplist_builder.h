@@ -38,6 +38,11 @@ public:
     // The file; `edit` may change the trailer fields before they are written.
     std::string build(uint64_t top = 0, const std::function<void(Trailer &)> &edit = {}) const;
 
+    // A file of given object bytes (from offset 8) and a table of given
+    // offsets, for tables no writer makes: shared or overlapping entries.
+    static std::string withTable(const std::string &objectBytes, const std::vector<uint64_t> &offsets,
+                                 unsigned refSize, uint64_t top);
+
 private:
     static std::string marker(unsigned type, uint64_t length);
     std::string refs(const std::vector<uint64_t> &r) const;

@@ -105,6 +105,8 @@ TEST(Faults, RefusedTextsGiveTheirCodePlaceAndValues)
         {"{ a = \"b; }", KS_FAULT_STRING_NOT_CLOSED, KS_FORMAT_OPENSTEP, 1, 7, "", ""},
         {"( <0fb> )", KS_FAULT_MALFORMED_DATA, KS_FORMAT_OPENSTEP, 1, 7, "", ""},
         {"bplist00\x08", KS_FAULT_TRUNCATED, KS_FORMAT_BINARY, 0, 0, "", ""},
+        // The excerpt shows a control character as "?".
+        {"\x7f\x45LF junk", KS_FAULT_NO_FORM, 0, 0, 0, "?ELF junk", ""},
     };
     for (const Case &c : cases) {
         const Told t = readFault(c.text);
@@ -144,6 +146,15 @@ TEST(Faults, AValueATextFormCannotHoldIsNamedByItsPathAndType)
     ASSERT_TRUE(encoded.got);
     EXPECT_EQ(encoded.path, "/x~1y");
     EXPECT_EQ(encoded.value, "NaN");
+
+    // A string XML 1.0 cannot hold, read from a file written before.
+    Owned control = listOf("<plist><dict><key>k</key><string>a&#1;b</string></dict></plist>");
+    Told xml = writeFault(control.get(), KS_FORMAT_XML);
+    ASSERT_TRUE(xml.got);
+    EXPECT_EQ(xml.fault.code, KS_FAULT_XML_FORBIDS) << xml.text;
+    EXPECT_EQ(xml.fault.format, KS_FORMAT_XML);
+    EXPECT_EQ(xml.path, "/k");
+    EXPECT_EQ(xml.value, "U+0001");
 
     Owned root = listOf("<plist><true/></plist>");
     Told top = writeFault(root.get(), KS_FORMAT_OPENSTEP);

@@ -53,3 +53,28 @@ objects.append(b"\x10\x01")                            # the integer 1
 # when the reading is split finely (as the fuzzer splits it).
 objects = [array([1, 2, 3, 4, 5, 6, 7, 9])] + [array([8])] * 7 + [b"\x09"]
 (out / "reference_equal_to_the_count.bplist").write_bytes(bplist(objects))
+
+# Seeds for the fuzzers: tables that share and overlap objects.
+def with_table(objects, offsets, ref_size, top):
+    body = b"bplist00" + objects
+    table = len(body)
+    offset_size = 1 if table < 256 else 2
+    for off in offsets:
+        body += off.to_bytes(offset_size, "big")
+    return body + bytes(6) + struct.pack(">BBQQQ", offset_size, ref_size, len(offsets), top, table)
+
+
+# Every entry names one string; an array of them all is object 0's twin.
+string = bytes([0x5F, 0x10, 40]) + b"&<>" * 13 + b"x"
+(out / "shared_offsets.bplist").write_bytes(
+    with_table(bytes([0xA4, 1, 2, 3, 1]) + string, [8, 13, 13, 13], 1, 0))
+# UTF-16 strings that begin every four bytes and overlap to the end.
+units, count = 2 * 6 + 4, 6
+chunks = b"".join(b"\x6f\x11" + (units - 2 - 2 * k).to_bytes(2, "big") for k in range(count))
+chunks += "ABCD".encode("utf-16-be")
+top = bytes([0xA0 | count]) + bytes(range(count))
+(out / "overlapping_strings.bplist").write_bytes(
+    with_table(chunks + top, [8 + 4 * k for k in range(count)] + [8 + len(chunks)], 1, count))
+# An array that names one escaped string twenty times.
+(out / "shared_escaped_string.bplist").write_bytes(
+    with_table(bytes([0xAF, 0x10, 20]) + bytes([1] * 20) + string, [8, 8 + 23], 1, 0))

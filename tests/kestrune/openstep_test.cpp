@@ -2,6 +2,8 @@
 // from XML and JSON by its content) and written where the list fits it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support.h"
 
 using namespace kstest;
@@ -60,7 +62,10 @@ TEST_P(OpenStepReads, GivesTheValue)
     const Case &c = GetParam();
     Parsed p = readBytes(c.text);
     ASSERT_TRUE(p.list) << p.error;
-    EXPECT_EQ(p.format, KS_FORMAT_OPENSTEP);
+    // A text that reads as JSON too is JSON, with the same value.
+    static const std::set<std::string> alsoJson = {"QuotedString", "EmptyString", "Newline", "Tab",
+                                                   "QuoteAndBackslash", "Utf8AsItIs", "EmptyDict"};
+    EXPECT_EQ(p.format, alsoJson.count(c.name) != 0 ? KS_FORMAT_JSON : KS_FORMAT_OPENSTEP);
     EXPECT_EQ(xmlOf(p.list.get()), document(c.xml));
 }
 

@@ -12,7 +12,7 @@ set(KESTRUNE_FUZZ_FLAGS
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
     -I${CMAKE_SOURCE_DIR}/kestrune)
 
-foreach(name xml_reader binary_reader round_trip openstep_reader)
+foreach(name xml_reader binary_reader round_trip openstep_reader json_reader)
   set(src "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp")
   set(exe "${KESTRUNE_FUZZ_DIR}/fuzz_${name}")
   add_custom_command(
@@ -32,6 +32,8 @@ foreach(name xml_reader binary_reader round_trip openstep_reader)
     set(extra "-dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/xml.dict")
   elseif(name STREQUAL "openstep_reader")
     set(extra "-dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/openstep.dict")
+  elseif(name STREQUAL "json_reader")
+    set(extra "-dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/json.dict")
   endif()
   add_test(NAME kestrune_fuzz_${name}
            COMMAND sh -c "mkdir -p '${corpus}' && exec '${exe}' -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -artifact_prefix='${KESTRUNE_FUZZ_DIR}/' ${extra} '${corpus}' '${KESTRUNE_FIXTURE_DIR}'")

@@ -33,7 +33,7 @@ std::shared_ptr<Buffer> readPipe(size_t bytes, size_t cap, std::string &error)
         }
         close(fds[1]);
     });
-    FileReader reader("/dev/fd/" + std::to_string(fds[0]));
+    FileReader reader("/dev/fd/" + std::to_string(fds[0]), true);
     std::shared_ptr<Buffer> got;
     if (reader.open())
         got = reader.read(0, error, cap);
