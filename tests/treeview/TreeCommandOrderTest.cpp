@@ -1,0 +1,221 @@
+// Commands given in the tree faster than its reading after an edit comes
+// in, on a generated list of records, by real keys: each takes its turn
+// once the reading is in, without holding the window meanwhile, and the
+// text ends as it ends when the user waits between the keys.
+#include "ViewFixture.h"
+
+#include "PlistTreeModel.h"
+#include "StructureView.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 2000;
+
+class TreeCommandOrderTest : public ViewTest {
+public:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_list = s_dir->filePath(QStringLiteral("records"));
+        QProcess generate;
+        generate.start(QStringLiteral("python3"),
+                       {QStringLiteral(QUORVEL_GENERATOR), QString::number(kRecords), s_list});
+        ASSERT_TRUE(generate.waitForFinished(120000));
+        ASSERT_EQ(generate.exitCode(), 0) << generate.readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+
+    CStructureView *View() const { return Container()->GetStructureView(); }
+    CPlistTreeModel *Model() const { return View()->Model(); }
+    QTreeView *TreeWidget() const { return View()->Tree(); }
+    static QStringList P(std::initializer_list<const char *> parts)
+    {
+        QStringList path{QStringLiteral("根")};
+        for (const char *p : parts)
+            path << QString::fromUtf8(p);
+        return path;
+    }
+    QStringList Selected() const { return Model()->PathOf(View()->SourceIndex(TreeWidget()->currentIndex())); }
+
+    // A fresh copy of the list opened (a sequence may save it), its tree in
+    // front with row selected.
+    void OpenAt(const QStringList &row)
+    {
+        const QString copy = s_dir->filePath(QStringLiteral("copy.xml"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(s_list + QStringLiteral(".xml"), copy));
+        Start({copy});
+        Container()->m_wndTabControl.setCurrentIndex(1);
+        Wait();
+        for (int n = 2; n < row.size(); ++n)
+            TreeWidget()->expand(View()->ViewIndex(Model()->IndexOfPath(row.mid(0, n))));
+        TreeWidget()->setCurrentIndex(View()->ViewIndex(Model()->IndexOfPath(row)));
+        TreeWidget()->setFocus();
+        Wait();
+    }
+    // A key to whatever has the keyboard, the window's shortcuts first, and
+    // what the window does at once after it: the calls it posted (an item
+    // editor's commit) and the commands' state, as before it waits for the
+    // next key. The copy of the text and the reading wait for later passes.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCoreApplication::sendPostedEvents();
+        run->Frame()->OnIdleUpdateCmdUI();
+    }
+    // What a user waiting sees: the window's events until no command waits
+    // and the tree, when in front, is the reading of the text.
+    void Wait()
+    {
+        const QDeadlineTimer deadline(30000);
+        const auto busy = [this] {
+            const bool treeInFront = Container()->m_wndTabControl.GetSelectedIndex() == 1;
+            return View()->HasPendingCommands() || (treeInFront && !View()->IsInStep());
+        };
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (busy() && !deadline.hasExpired());
+        Settle();
+    }
+    // The item editor open in the tree once the command that opens it has
+    // had its turn.
+    QWidget *EditorOpened()
+    {
+        Wait();
+        QWidget *editor = QApplication::focusWidget();
+        return editor && TreeWidget()->viewport()->isAncestorOf(editor) ? editor : nullptr;
+    }
+
+    // Whether the editor's text is expected, else where it first differs
+    // (a diff of the whole list would take the test's time).
+    ::testing::AssertionResult TextIs(const QByteArray &expected) const
+    {
+        const QByteArray text = Text();
+        if (text == expected)
+            return ::testing::AssertionSuccess();
+        qsizetype at = 0;
+        while (at < text.size() && at < expected.size() && text[at] == expected[at])
+            ++at;
+        return ::testing::AssertionFailure() << "the text differs at byte " << at << " (" << text.size() << " bytes, "
+                                             << expected.size() << " expected): "
+                                             << text.mid(std::max<qsizetype>(0, at - 40), 120).toStdString() << "\n"
+                                             << expected.mid(std::max<qsizetype>(0, at - 40), 120).toStdString();
+    }
+
+    static inline QTemporaryDir *s_dir = nullptr;
+    static inline QString s_list;
+};
+
+}  // namespace
+
+// Each sequence of keys, given at once and given with a wait after each:
+// the same text, the same row selected, nothing waiting at the end.
+TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
+{
+    const QStringList record = P({"records", "7"});
+    const QStringList id = P({"records", "7", "id"});
+    struct Sequence {
+        const char *name;
+        QStringList row;
+        bool changes;  // whether the text ends changed
+        std::vector<std::function<void(TreeCommandOrderTest &)>> steps;
+    };
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [key, modifiers](TreeCommandOrderTest &t) { t.Key(key, modifiers); };
+    };
+    // Enter opens the row's editor (once the tree is read), the value is
+    // typed and committed with Enter.
+    const auto commit = [](const char *value) {
+        return [value](TreeCommandOrderTest &t) {
+            t.Key(Qt::Key_Return);
+            QWidget *editor = t.EditorOpened();
+            ASSERT_TRUE(editor);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(value));
+            t.Key(Qt::Key_Return);
+        };
+    };
+    const std::vector<Sequence> sequences = {
+        {"Delete, Delete", record, true, {press(Qt::Key_Delete), press(Qt::Key_Delete)}},
+        {"Delete three times", id, true, {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Delete)}},
+        {"Delete, Ctrl+Z", record, false, {press(Qt::Key_Delete), press(Qt::Key_Z, Qt::ControlModifier)}},
+        {"Delete, Delete, Ctrl+Z, Ctrl+Y", record, true,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Z, Qt::ControlModifier),
+          press(Qt::Key_Y, Qt::ControlModifier)}},
+        {"two value commits in a row", id, true, {commit("4711"), press(Qt::Key_Down), commit("4712")}},
+        // Keys and clicks of the tree's own and the window's commands
+        // behind those waiting act after them.
+        {"Delete, Delete, Down, Delete", record, true,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Down), press(Qt::Key_Delete)}},
+        {"Delete, Delete, a click on a row above, Delete", record, true,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete),
+          [](TreeCommandOrderTest &t) {
+              const QModelIndex above = t.View()->ViewIndex(t.Model()->IndexOfPath(P({"records", "3"})));
+              QTest::mouseClick(t.TreeWidget()->viewport(), Qt::LeftButton, {},
+                                t.TreeWidget()->visualRect(above).center());
+              QCoreApplication::sendPostedEvents();
+          },
+          press(Qt::Key_Delete)}},
+        {"Delete, Delete, Ctrl+S", record, true,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_S, Qt::ControlModifier)}},
+        {"Delete, then Ctrl+Tab and a letter in the text", record, true,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Tab, Qt::ControlModifier), press(Qt::Key_X)}},
+    };
+    for (const Sequence &s : sequences) {
+        SCOPED_TRACE(s.name);
+        OpenAt(s.row);
+        const QByteArray opened = Text();
+        for (const auto &step : s.steps) {
+            step(*this);
+            Wait();
+        }
+        const QByteArray waited = Text();
+        const QStringList waitedRow = Selected();
+        const bool waitedModified = run->Doc()->IsModified();
+        ASSERT_EQ(waited != opened, s.changes);
+
+        OpenAt(s.row);
+        bool waitedForNone = true;
+        for (size_t n = 0; n < s.steps.size(); ++n) {
+            s.steps[n](*this);
+            // The first key found the tree in step; after it no key waited
+            // for the reading: it queued its command and returned.
+            if (n == 0 && s.steps.size() > 1)
+                waitedForNone = !View()->IsInStep();
+        }
+        EXPECT_TRUE(waitedForNone);
+        Wait();
+        EXPECT_TRUE(TextIs(waited));
+        EXPECT_EQ(Selected(), waitedRow);
+        EXPECT_EQ(run->Doc()->IsModified(), waitedModified);
+        EXPECT_FALSE(View()->HasPendingCommands());
+    }
+}
+
+// Ctrl+Z at once after Delete gives back the text as it was, byte for byte,
+// before the reading of the deletion is in; Ctrl+Y at once deletes again.
+TEST_F(TreeCommandOrderTest, UndoAtOnceAfterDeleteRestoresTheText)
+{
+    OpenAt(P({"records", "1999"}));
+    const QByteArray opened = Text();
+    Key(Qt::Key_Delete);
+    const QByteArray deleted = Text();
+    ASSERT_LT(deleted.size(), opened.size());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(TextIs(opened));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(TextIs(deleted));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Wait();
+    EXPECT_TRUE(TextIs(opened));
+    EXPECT_FALSE(run->Doc()->IsModified());
+}
