@@ -190,7 +190,11 @@ bool CStructureView::eventFilter(QObject *watched, QEvent *event)
         // row, F2) waits in the queue; one that may take the keyboard
         // elsewhere (Tab, Ctrl+Tab to the text) has them done first, so
         // the keys after it find the page it leads to.
-        if (!m_pending.empty() && !m_inCommand) {
+        // A modifier alone does nothing yet: its key with it decides.
+        const bool modifier = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta ||
+                              key->key() == Qt::Key_AltGr;
+        if (!m_pending.empty() && !m_inCommand && !modifier) {
             const bool treeKey = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
                                  key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
                                  key->key() != Qt::Key_Escape;

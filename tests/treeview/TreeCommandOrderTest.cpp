@@ -127,6 +127,7 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
         const char *name;
         QStringList row;
         bool changes;  // whether the text ends changed
+        bool queued;   // whether commands still wait once the keys are given: none of them held the window
         std::vector<std::function<void(TreeCommandOrderTest &)>> steps;
     };
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -145,18 +146,18 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
         };
     };
     const std::vector<Sequence> sequences = {
-        {"Delete, Delete", record, true, {press(Qt::Key_Delete), press(Qt::Key_Delete)}},
-        {"Delete three times", id, true, {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Delete)}},
-        {"Delete, Ctrl+Z", record, false, {press(Qt::Key_Delete), press(Qt::Key_Z, Qt::ControlModifier)}},
-        {"Delete, Delete, Ctrl+Z, Ctrl+Y", record, true,
+        {"Delete, Delete", record, true, true, {press(Qt::Key_Delete), press(Qt::Key_Delete)}},
+        {"Delete three times", id, true, true, {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Delete)}},
+        {"Delete, Ctrl+Z", record, false, false, {press(Qt::Key_Delete), press(Qt::Key_Z, Qt::ControlModifier)}},
+        {"Delete, Delete, Ctrl+Z, Ctrl+Y", record, true, true,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Z, Qt::ControlModifier),
           press(Qt::Key_Y, Qt::ControlModifier)}},
-        {"two value commits in a row", id, true, {commit("4711"), press(Qt::Key_Down), commit("4712")}},
+        {"two value commits in a row", id, true, false, {commit("4711"), press(Qt::Key_Down), commit("4712")}},
         // Keys and clicks of the tree's own and the window's commands
         // behind those waiting act after them.
-        {"Delete, Delete, Down, Delete", record, true,
+        {"Delete, Delete, Down, Delete", record, true, true,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Down), press(Qt::Key_Delete)}},
-        {"Delete, Delete, a click on a row above, Delete", record, true,
+        {"Delete, Delete, a click on a row above, Delete", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete),
           [](TreeCommandOrderTest &t) {
               const QModelIndex above = t.View()->ViewIndex(t.Model()->IndexOfPath(P({"records", "3"})));
@@ -165,9 +166,12 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
               QCoreApplication::sendPostedEvents();
           },
           press(Qt::Key_Delete)}},
-        {"Delete, Delete, Ctrl+S", record, true,
+        {"Delete, Delete, Ctrl+End, Delete", record, true, false,
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_End, Qt::ControlModifier),
+          press(Qt::Key_Delete)}},
+        {"Delete, Delete, Ctrl+S", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_S, Qt::ControlModifier)}},
-        {"Delete, then Ctrl+Tab and a letter in the text", record, true,
+        {"Delete, then Ctrl+Tab and a letter in the text", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Tab, Qt::ControlModifier), press(Qt::Key_X)}},
     };
     for (const Sequence &s : sequences) {
@@ -184,15 +188,18 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
         ASSERT_EQ(waited != opened, s.changes);
 
         OpenAt(s.row);
-        bool waitedForNone = true;
+        bool leftToTheWorker = true;
         for (size_t n = 0; n < s.steps.size(); ++n) {
             s.steps[n](*this);
-            // The first key found the tree in step; after it no key waited
-            // for the reading: it queued its command and returned.
+            // The first key found the tree in step and left its reading to
+            // the worker; a key after it that queued its command returned
+            // without reading (a click, a save or a page switch has those
+            // waiting done first).
             if (n == 0 && s.steps.size() > 1)
-                waitedForNone = !View()->IsInStep();
+                leftToTheWorker = !View()->IsInStep();
         }
-        EXPECT_TRUE(waitedForNone);
+        EXPECT_TRUE(leftToTheWorker);
+        EXPECT_EQ(View()->HasPendingCommands(), s.queued);
         Wait();
         EXPECT_TRUE(TextIs(waited));
         EXPECT_EQ(Selected(), waitedRow);
