@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -37,6 +38,7 @@ public:
     CStructureView *View() const { return Container()->GetStructureView(); }
     CPlistTreeModel *Model() const { return View()->Model(); }
     QTreeView *TreeWidget() const { return View()->Tree(); }
+    QTabBar *Tabs() const { return Container()->m_wndTabControl.tabBar(); }
     static QStringList P(std::initializer_list<const char *> parts)
     {
         QStringList path{QStringLiteral("根")};
@@ -145,6 +147,12 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
             t.Key(Qt::Key_Return);
         };
     };
+    const auto clickTab = [](int index) {
+        return [index](TreeCommandOrderTest &t) {
+            QTest::mouseClick(t.Tabs(), Qt::LeftButton, {}, t.Tabs()->tabRect(index).center());
+            QCoreApplication::sendPostedEvents();
+        };
+    };
     const std::vector<Sequence> sequences = {
         {"Delete, Delete", record, true, true, {press(Qt::Key_Delete), press(Qt::Key_Delete)}},
         {"Delete three times", id, true, true, {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Delete)}},
@@ -171,6 +179,10 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
           press(Qt::Key_Delete)}},
         {"Delete, Delete, Ctrl+S", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_S, Qt::ControlModifier)}},
+        // The tree comes to the front on the row at the caret; the deletes
+        // leave that path selected, so only they move the caret.
+        {"to the text and back, Delete, Delete, a click on the XML tab and a letter", record, true, false,
+         {clickTab(0), clickTab(1), press(Qt::Key_Delete), press(Qt::Key_Delete), clickTab(0), press(Qt::Key_X)}},
         {"Delete, then Ctrl+Tab and a letter in the text", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Tab, Qt::ControlModifier), press(Qt::Key_X)}},
     };
@@ -188,15 +200,18 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
         ASSERT_EQ(waited != opened, s.changes);
 
         OpenAt(s.row);
-        bool leftToTheWorker = true;
-        for (size_t n = 0; n < s.steps.size(); ++n) {
-            s.steps[n](*this);
-            // The first key found the tree in step and left its reading to
-            // the worker; a key after it that queued its command returned
-            // without reading (a click, a save or a page switch has those
-            // waiting done first).
-            if (n == 0 && s.steps.size() > 1)
+        bool leftToTheWorker = true, edited = false;
+        const QByteArray reopened = Text();
+        for (const auto &step : s.steps) {
+            step(*this);
+            // The first key that edits found the tree in step and left its
+            // reading to the worker; a key after it that queued its command
+            // returned without reading (a click, a save or a page switch
+            // has those waiting done first).
+            if (!edited && Text() != reopened) {
+                edited = true;
                 leftToTheWorker = !View()->IsInStep();
+            }
         }
         EXPECT_TRUE(leftToTheWorker);
         EXPECT_EQ(View()->HasPendingCommands(), s.queued);
