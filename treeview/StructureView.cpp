@@ -239,8 +239,12 @@ void CStructureView::readNow()
     // A copy on its way is slower than reading the text where it is.
     m_pCopy->Stop();
     FinishReading();
-    if (!upToDate())
+    if (!upToDate()) {
         show(ReadTree(m_changes, e->TextInPlace()));
+        // While filtering it waits for its rows; the caller wants it now.
+        if (m_pHeldReading)
+            FinishFiltering();
+    }
 }
 
 void CStructureView::FinishReading()

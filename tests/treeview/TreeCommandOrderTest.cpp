@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -147,6 +148,23 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
             t.Key(Qt::Key_Return);
         };
     };
+    const auto clickRow = [](const QStringList &row) {
+        return [row](TreeCommandOrderTest &t) {
+            const QModelIndex at = t.View()->ViewIndex(t.Model()->IndexOfPath(row));
+            QTest::mouseClick(t.TreeWidget()->viewport(), Qt::LeftButton, {}, t.TreeWidget()->visualRect(at).center());
+            QCoreApplication::sendPostedEvents();
+        };
+    };
+    // The filter typed and its rows waited for, the keys back in the tree.
+    const auto filterBy = [](const char *text) {
+        return [text](TreeCommandOrderTest &t) {
+            QTest::keyClicks(t.View()->Filter(), QString::fromLatin1(text));
+            t.Wait();
+            while (t.View()->IsFilterPending())
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            t.TreeWidget()->setFocus();
+        };
+    };
     const auto clickTab = [](int index) {
         return [index](TreeCommandOrderTest &t) {
             QTest::mouseClick(t.Tabs(), Qt::LeftButton, {}, t.Tabs()->tabRect(index).center());
@@ -166,13 +184,11 @@ TEST_F(TreeCommandOrderTest, KeysFasterThanTheReadingActAsWithAWaitBetween)
         {"Delete, Delete, Down, Delete", record, true, true,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_Down), press(Qt::Key_Delete)}},
         {"Delete, Delete, a click on a row above, Delete", record, true, false,
-         {press(Qt::Key_Delete), press(Qt::Key_Delete),
-          [](TreeCommandOrderTest &t) {
-              const QModelIndex above = t.View()->ViewIndex(t.Model()->IndexOfPath(P({"records", "3"})));
-              QTest::mouseClick(t.TreeWidget()->viewport(), Qt::LeftButton, {},
-                                t.TreeWidget()->visualRect(above).center());
-              QCoreApplication::sendPostedEvents();
-          },
+         {press(Qt::Key_Delete), press(Qt::Key_Delete), clickRow(P({"records", "3"})), press(Qt::Key_Delete)}},
+        // The same on the filter's rows: the new reading waits for its
+        // rows before the click lands.
+        {"with a filter, Delete, Delete, a click on a row above, Delete", record, true, false,
+         {filterBy("User"), press(Qt::Key_Delete), press(Qt::Key_Delete), clickRow(P({"records", "3"})),
           press(Qt::Key_Delete)}},
         {"Delete, Delete, Ctrl+End, Delete", record, true, false,
          {press(Qt::Key_Delete), press(Qt::Key_Delete), press(Qt::Key_End, Qt::ControlModifier),
