@@ -40,6 +40,8 @@ public:
     virtual bool OnCmdMsg(unsigned id, CCmdUI *pUpdate);
 
 protected:
+    // Whether this target has a handler of its own for command id.
+    bool HandlesCommand(unsigned id) const { return m_commands.count(id) != 0; }
     void OnCommand(unsigned id, std::function<void()> handler);
     void OnCommandRange(unsigned first, unsigned last, std::function<void(unsigned)> handler);
     void OnUpdateCommand(unsigned id, std::function<void(CCmdUI &)> handler);

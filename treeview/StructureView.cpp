@@ -114,6 +114,7 @@ int CStructureView::OnCreate(CCreateContext *context)
         menu->popup(m_pTree->viewport()->mapToGlobal(at));
     });
     m_pTree->installEventFilter(this);
+    m_pTree->viewport()->installEventFilter(this);
     m_pTree->header()->setStretchLastSection(true);
     m_pTree->setColumnWidth(CPlistTreeModel::KeyColumn, 220);
     m_pTree->setColumnWidth(CPlistTreeModel::TypeColumn, 90);
@@ -220,14 +221,30 @@ bool CStructureView::IsInStep()
 
 void CStructureView::Refresh()
 {
+    readNow();
+    // Whoever wants the tree in step now comes after the commands that
+    // were given before and wait for it: each runs on the tree the one
+    // before it left.
+    while (!m_pending.empty() && upToDate()) {
+        runPending();
+        readNow();
+    }
+}
+
+void CStructureView::readNow()
+{
     CScintillaWnd *e = editor();
     if (!e || !m_pModel || upToDate())
         return;
     // A copy on its way is slower than reading the text where it is.
     m_pCopy->Stop();
     FinishReading();
-    if (!upToDate())
+    if (!upToDate()) {
         show(ReadTree(m_changes, e->TextInPlace()));
+        // While filtering it waits for its rows; the caller wants it now.
+        if (m_pHeldReading)
+            FinishFiltering();
+    }
 }
 
 void CStructureView::FinishReading()
@@ -296,6 +313,10 @@ void CStructureView::showReading(CTreeReading reading)
 {
     m_built = true;
     m_builtChanges = reading.ticket;
+    // The commands that waited for this reading run once it is shown,
+    // with the row it selects (and the filter's rows it comes with).
+    if (!m_pending.empty())
+        QMetaObject::invokeMethod(this, [this] { runPending(); }, Qt::QueuedConnection);
 
     // The row an edit asked for, unless the user chose another in the
     // tree shown while the new one was read.
@@ -418,11 +439,15 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
         selectCaretRow();
         m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
         m_pTree->setFocus();
-    } else if (!activate && deactiveView == this && m_pModel->HasList()) {
+    } else if (!activate && deactiveView == this) {
+        // The commands given on this page are done before the keys of the
+        // next one.
+        if (!m_pending.empty())
+            Refresh();
         // Only a row the user chose moves the caret; the caret's own element
         // leaves it where it was. The row is found in the tree of the text.
         const QStringList chosen = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-        if (chosen != m_pathOnActivate) {
+        if (m_pModel->HasList() && chosen != m_pathOnActivate) {
             Refresh();
             int32_t start = 0, end = 0;
             if (m_pModel->RangeOf(m_pModel->IndexOfPath(chosen), start, end))
@@ -439,6 +464,9 @@ void CStructureView::OnInitialUpdate()
     // counts as a change: a reading or copy of the list before is of no use.
     m_built = false;
     ++m_changes;
+    // Commands given on the list before are not for this one.
+    m_pending.clear();
+    showPending();
     if (m_pCopy)
         m_pCopy->Stop();
     m_asked.reset();

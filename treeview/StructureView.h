@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,7 +49,8 @@ public:
     // Builds the tree again when the text changed since the last build,
     // keeping expanded rows and the selection where their paths remain;
     // returns with the tree in step with the text (a reading on its way is
-    // waited for, else the text is read here).
+    // waited for, else the text is read here) and the commands given before
+    // that waited for it done.
     void Refresh();
     // Whether the tree shown is the reading of the editor's text as it is
     // now; after an edit it is not until the new reading is in.
@@ -77,6 +79,8 @@ public:
     QLabel *ErrorLabel() const { return m_pError; }
     CPlistTreeModel *Model() const { return m_pModel.get(); }
     bool IsShowingError() const;
+    // Whether commands given before the tree was in step wait for its reading.
+    bool HasPendingCommands() const { return !m_pending.empty(); }
     // Whether a filter typed is still being worked out: the rows shown are
     // those of the filter before until it is in.
     bool IsFilterPending() const { return m_filterPending; }
@@ -86,6 +90,9 @@ public:
 
     void OnActivateView(bool activate, CView *activateView, CView *deactiveView) override;
     void OnInitialUpdate() override;
+    // A command of the window's (save, find, close) given behind the
+    // tree's commands waiting comes after them.
+    bool OnCmdMsg(unsigned id, CCmdUI *pUpdate) override;
 
 protected:
     int OnCreate(CCreateContext *context) override;
@@ -94,6 +101,9 @@ protected:
 private:
     CScintillaWnd *editor();
     bool upToDate();
+    // Reads the text now when the tree is not its reading (Refresh without
+    // the commands waiting).
+    void readNow();
     // After a change: the text is read on the worker while the tree shown
     // stays (not editable) until the new reading is in.
     void rebuildSoon();
@@ -110,9 +120,17 @@ private:
     QModelIndex current() const;
     CTreePlace currentPlace() const;
     void editCurrent();
+    void editRow();
     void copyCurrent();
     void pasteAfterCurrent();
     void apply(CTreeChange (CTreeEdits::*edit)(const CTreePlace &) const);
+    // A command of the tree's: run now when the tree shown is the reading
+    // of the text and no command waits before it, else queued until the
+    // reading is in. needsTree false: it only keeps its place in the order.
+    void whenInStep(std::function<void()> command, bool needsTree = true);
+    // The commands queued that can run now, in their order.
+    void runPending();
+    void showPending();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The filter (StructureViewFilter.cpp): the rows it keeps are worked
     // out on a worker for each text typed and each new reading, and shown
@@ -158,6 +176,16 @@ private:
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
     bool m_selectCaret = false;    // the reading on its way selects the caret's element
+    // Commands given while the tree shown was not yet the reading of the
+    // text (a second Delete before the first one's reading is in): each
+    // runs once it is, on the row selected then, as if the user had waited;
+    // the window is not held meanwhile.
+    struct CPendingCommand {
+        bool needsTree = true;
+        std::function<void()> run;
+    };
+    std::deque<CPendingCommand> m_pending;
+    bool m_inCommand = false;      // one of them is taking its turn
     QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator (of the whole tree)
     std::unique_ptr<CTreeFilter> m_pFilterWalk;
     uint64_t m_filterTicket = 0;   // names the rows asked for last; an older answer is dropped

@@ -97,6 +97,12 @@ bool CScintillaWnd::Create(const QString &windowName, unsigned long style,
     Send(Sci::SCI_SETLEXER, Sci::SCLEX_XML);
 
     connect(m_pEditor, &Sci::SCN_SAVEPOINTLEFT, this, &CScintillaWnd::savePointLeft);
+    // Undone or redone back to the text last saved: unmodified again. Only
+    // while the save point is a text the file holds (see m_bSavePointSaved).
+    connect(m_pEditor, &Sci::SCN_SAVEPOINTREACHED, this, [this] {
+        if (m_bSavePointSaved)
+            emit savePointRestored();
+    });
     // Only the notices before a change: they tell the styler what changed,
     // at a constant cost per change. The component's accessibility code
     // turns each notice of an insertion or deletion into a character count
@@ -180,6 +186,7 @@ bool CScintillaWnd::LoadXmlText(CLoadedText &loaded)
 
 void CScintillaWnd::FinishLoad()
 {
+    m_bSavePointSaved = true;
     Send(Sci::SCI_SETSAVEPOINT);
     MoveCaret(0);
     Send(Sci::SCI_EMPTYUNDOBUFFER);
@@ -502,6 +509,7 @@ void CScintillaWnd::GoToLine(long line)
 
 void CScintillaWnd::SetSavePoint()
 {
+    m_bSavePointSaved = true;
     Send(Sci::SCI_SETSAVEPOINT);
 }
 

@@ -221,6 +221,9 @@ public:
     bool m_bMarkerMargin = true;
     bool m_bFoldMargin = true;
     int m_nFindFlags = 0;
+    // Whether the component's save point is a text the file holds; after a
+    // text is restored from memory trouble it may be one that never was.
+    bool m_bSavePointSaved = true;
 
 signals:
     // The component's notifications the view acts on.

@@ -148,6 +148,9 @@ void CScintillaWnd::ReplaceDocument(const CRestoredText &restored, const std::ve
     Send(Sci::SCI_RELEASEDOCUMENT, 0, stuck);
     Send(Sci::SCI_SETUNDOCOLLECTION, 1);
     Send(Sci::SCI_EMPTYUNDOBUFFER);
+    // The component's save point is the restored text, which is the saved
+    // one only if it was: else no undo leads back to an unmodified text.
+    m_bSavePointSaved = restored.saved;
     Send(Sci::SCI_SETSAVEPOINT);
     for (long line : bookmarks)
         Send(Sci::SCI_MARKERADD, static_cast<unsigned long>(line), static_cast<long>(kBookmarkMarker));

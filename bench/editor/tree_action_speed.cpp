@@ -163,7 +163,9 @@ int run(const QString &file, int repeat, const std::string &only)
     act.Page()->FinishReading();
     const QString root = QStringLiteral("根"), records = QStringLiteral("records");
     act.Tree()->expand(act.Shown({root, records}));
-    const QStringList middle = {root, records, QStringLiteral("50000")};
+    // The record in the middle, of a list of any size.
+    const int count = act.Tree()->model()->rowCount(act.Shown({root, records}));
+    const QStringList middle = {root, records, QString::number(count / 2)};
     act.Tree()->expand(act.Shown(middle));
     act.Tree()->setCurrentIndex(act.Shown(middle));
     act.Tree()->scrollTo(act.Shown(middle));

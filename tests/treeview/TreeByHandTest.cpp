@@ -123,8 +123,9 @@ private:
     QTimer m_timer;
 };
 
-// The item views' own warnings while a case runs: each says the view was
-// handed an editor it had already let go of.
+// Qt's warnings while a case runs: the item views' own say the view was
+// handed an editor it had already let go of, or was asked to edit a row
+// while it still had one open.
 class CViewWarnings {
 public:
     CViewWarnings() { s_seen = &seen; s_previous = qInstallMessageHandler(record); }
@@ -138,7 +139,9 @@ public:
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (s_seen && message.startsWith(QLatin1String("QAbstractItemView::")))
+        // The offscreen platform's own notes on what it cannot do are not
+        // the program's.
+        if (s_seen && type >= QtWarningMsg && !message.startsWith(QLatin1String("This plugin does not support")))
             *s_seen << message;
         if (s_previous)
             s_previous(type, context, message);
@@ -362,6 +365,55 @@ TEST_F(TreeByHandTest, ARefusalThroughAnyEditorLeavesTheTextAndTheWindowGoesOn)
         EXPECT_EQ(run->Frame()->focusWidget(), TreeWidget());
         QApplication::setActiveWindow(run->Frame());
         Settle();
+    }
+}
+
+// A value committed by its editor's own key lands in the text as one undo
+// step, and that key ends there: the tree has the keyboard again with no
+// editor open and no warning of Qt's, and the commit's key opens nothing
+// once the tree is read again.
+TEST_F(TreeByHandTest, ACommitByItsKeyEndsInTheEditorItClosed)
+{
+    struct Commit {
+        const char *name;
+        QStringList path;
+        int column;
+        QString typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *written;  // in the text afterwards
+    };
+    const std::vector<Commit> cases = {
+        {"a key, Enter", P({"count"}), CPlistTreeModel::KeyColumn, QStringLiteral("amount"), Qt::Key_Return, {},
+         "<key>amount</key>"},
+        {"an integer, Enter", P({"count"}), CPlistTreeModel::ValueColumn, QStringLiteral("13"), Qt::Key_Return, {},
+         "<integer>13</integer>"},
+        {"a real, Enter of the keypad", P({"ratio"}), CPlistTreeModel::ValueColumn, QStringLiteral("2.5"),
+         Qt::Key_Enter, Qt::KeypadModifier, "<real>2.5</real>"},
+        {"a string, Ctrl+Enter", P({"名字"}), CPlistTreeModel::ValueColumn, QStringLiteral("王五"), Qt::Key_Return,
+         Qt::ControlModifier, "<string>王五</string>"},
+        {"data, Ctrl+Enter", P({"blob"}), CPlistTreeModel::ValueColumn, QStringLiteral("0a0b"), Qt::Key_Return,
+         Qt::ControlModifier, "<data>Cgs=</data>"},
+    };
+    const QByteArray before(kList);
+    for (const Commit &c : cases) {
+        SCOPED_TRACE(c.name);
+        CViewWarnings warnings;
+        ASSERT_TRUE(DoubleClick(c.path, c.column));
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys(c.typed);
+        Key(c.key, c.modifiers);
+        // The reading after the edit is in, and whatever it let run.
+        for (int k = 0; k < 3; ++k)
+            QTest::qWait(10);
+        Settle();
+        EXPECT_TRUE(warnings.seen.isEmpty()) << warnings.seen.join('|').toStdString();
+        EXPECT_TRUE(Text().contains(c.written)) << Text().toStdString();
+        EXPECT_FALSE(OpenEditor());
+        EXPECT_EQ(QApplication::focusWidget(), TreeWidget());
+        EXPECT_FALSE(View()->HasPendingCommands());
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text().toStdString(), before.toStdString());
     }
 }
 

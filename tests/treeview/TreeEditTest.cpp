@@ -733,6 +733,16 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return View()->IsInStep();
     }
+    // Events until the commands given meanwhile have had their turn and
+    // the tree is the reading of the text they leave.
+    bool WaitForCommands()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while ((View()->HasPendingCommands() || !View()->IsInStep()) && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !View()->HasPendingCommands() && View()->IsInStep();
+    }
     QString Value(const QStringList &path)
     {
         return Model()->data(At(path).siblingAtColumn(CPlistTreeModel::ValueColumn), Qt::DisplayRole).toString();
@@ -766,16 +776,20 @@ TEST_F(TreeReadingTest, TheTreeShownMeanwhileTakesNoEditAndGivesNoRange)
 TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
 {
     // Two deletes as fast as the keys come: the second row is chosen in
-    // the tree shown meanwhile, and its element is found in the new text.
+    // the tree shown meanwhile; its delete waits for the new reading,
+    // without holding the window, and finds the row's element in it.
     TreeWidget()->setCurrentIndex(At(P({"count"})));
     run->Frame()->SendCommand(ID_EDIT_CLEAR);
     ASSERT_FALSE(View()->IsInStep());
+    const QByteArray first = Text();
     TreeWidget()->setCurrentIndex(At(P({"on"})));
     run->Frame()->SendCommand(ID_EDIT_CLEAR);
+    EXPECT_TRUE(View()->HasPendingCommands());
+    EXPECT_EQ(Text(), first);
     const QByteArray both = Expected({{"    <key>count</key>\n    <integer>12</integer>\n", ""},
                                       {"    <key>on</key>\n    <true/>\n", ""}});
+    ASSERT_TRUE(WaitForCommands());
     EXPECT_EQ(Text(), both);
-    ASSERT_TRUE(WaitForTree());
     EXPECT_EQ(Model()->rowCount(At({R})), 5);
     EXPECT_FALSE(At(P({"on"})).isValid());
     // The same with a copy: the clipboard gets the row's element from the
@@ -784,6 +798,7 @@ TEST_F(TreeReadingTest, ACommandWhileTheTreeIsReadWaitsForItAndUsesItsRanges)
     run->Frame()->SendCommand(ID_EDIT_CLEAR);
     TreeWidget()->setCurrentIndex(At(P({"items"})));
     run->Frame()->SendCommand(ID_EDIT_COPY);
+    ASSERT_TRUE(WaitForCommands());
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("<key>items</key>\n<array>\n    <real>1.5</real>\n    <string>12</string>\n</array>"));
 }

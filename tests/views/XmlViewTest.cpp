@@ -7,6 +7,7 @@
 #include "PdfFiles.h"
 #include "Profile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTabBar>
@@ -102,19 +103,76 @@ TEST_F(ViewTest, ALargeXmlFileIsReadInPiecesAndANulLateInItGivesTheRuntimesText)
     EXPECT_TRUE(Text().contains("item &#0;200000") || Text().contains("item &#x0;200000")) << "the NUL as a reference";
 }
 
-TEST_F(ViewTest, TypingMarksModifiedAndUndoingBackLeavesItModified)
+// Typing marks the list modified and its name in the title; undoing back to
+// the text on disk clears both and closing asks nothing; redoing away marks
+// it again, and closing asks whether to save. After a save its text is the
+// one on disk: undoing past it leaves the list modified.
+TEST_F(ViewTest, UndoingBackToTheSavedTextLeavesItUnmodified)
 {
-    Open(QStringLiteral("Settings.xml.plist"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Settings.xml.plist"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("Settings.xml.plist")), path));
+    Start({path});
     const QByteArray before = Text();
+    const QString title = run->Frame()->windowTitle();
+    const QString marked = QStringLiteral("Settings.xml.plist*");
+    ASSERT_FALSE(title.contains(marked));
+    const auto undoAll = [this] {
+        for (int n = 0; n < 10 && run->IsEnabled(ID_EDIT_UNDO); ++n)
+            Press(Qt::Key_Z, Qt::ControlModifier);
+    };
+
+    // Into a string, so the list stays one that can be saved.
+    const long inString = before.indexOf("<string>") + 8;
+    ASSERT_GT(inString, 8);
+    Wrapper()->MoveCaret(inString);
     Type(QStringLiteral("中"));
+    Press(Qt::Key_Return);
     EXPECT_TRUE(run->Doc()->IsModified());
-    EXPECT_EQ(Text(), QByteArray("中") + before);  // byte for byte UTF-8
-    EXPECT_EQ(Pane(ID_INDICATOR_POSITION), QStringLiteral("Line: 1 Col: 2"));
-    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(run->Frame()->windowTitle().contains(marked)) << run->Frame()->windowTitle().toStdString();
+    EXPECT_EQ(Text(), QByteArray(before).insert(inString, "中\n"));  // byte for byte UTF-8
+    undoAll();
     EXPECT_EQ(Text(), before);
-    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_FALSE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Frame()->windowTitle(), title);
     EXPECT_FALSE(run->IsEnabled(ID_EDIT_UNDO));
     EXPECT_TRUE(run->IsEnabled(ID_EDIT_REDO));
+
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_TRUE(run->Frame()->windowTitle().contains(marked));
+    // Closing asks, and Cancel keeps the window.
+    prompt.realMessageBoxes = true;
+    CShownBox asked;
+    AnswerNextBox(QMessageBox::Cancel, asked);
+    EXPECT_FALSE(run->Frame()->close());
+    EXPECT_TRUE(asked.seen);
+
+    // Saved: that text is the one on disk now.
+    prompt.realMessageBoxes = false;
+    // Without a window manager nothing gives the window back its focus.
+    QApplication::setActiveWindow(run->Frame());
+    Settle();
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Frame()->windowTitle(), title);
+    Type(QStringLiteral("x"));
+    EXPECT_TRUE(run->Doc()->IsModified());
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(run->Doc()->IsModified());
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(run->Doc()->IsModified()) << "the text before the save is not on disk";
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_FALSE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Frame()->windowTitle(), title);
+
+    // Unmodified: closing asks nothing.
+    prompt.realMessageBoxes = true;
+    CShownBox none;
+    AnswerNextBox(QMessageBox::Cancel, none);
+    EXPECT_TRUE(run->Frame()->close());
+    EXPECT_FALSE(none.seen);
+    prompt.realMessageBoxes = false;
 }
 
 TEST_F(ViewTest, CtrlKAddsAndRemovesTheBookmarkCircle)
