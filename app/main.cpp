@@ -1,3 +1,4 @@
+#include "ListCommands.h"
 #include "QuorvelApp.h"
 #include "ResourceManager.h"
 #include "resources.h"
@@ -9,6 +10,10 @@ CQuorvelApp theApp;
 
 int main(int argc, char *argv[])
 {
+    // The list commands print and leave, before any window system is asked
+    // for: they run where there is no display.
+    if (const std::optional<int> code = RunListCommand(argc, argv))
+        return *code;
     QApplication application(argc, argv);
     SetBuiltinResourcePath(BuiltinResourcePath());
     return theApp.Run();

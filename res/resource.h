@@ -209,3 +209,7 @@ constexpr unsigned ID_TREE_TYPE_FIRST = 25070;
 constexpr unsigned ID_TREE_TYPE_LAST = 25077;
 // The tree's context menu.
 constexpr unsigned IDR_TREE_CONTEXT = 25099;
+// Comparing two lists: the command line's messages, the window's command.
+constexpr unsigned IDS_LIST_COMMAND_USAGE = 29100;
+constexpr unsigned IDS_LIST_NOT_READ = 29101;  // %1 the file, %2 why
+constexpr unsigned IDS_LIST_NOT_WRITTEN = 29102;
