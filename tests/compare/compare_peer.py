@@ -57,6 +57,8 @@ CASES = {
                       "array-str": "1, 2", "date-real": 0.0, "uid-int": 3}, "binary", "binary"),
     "uid-across-forms": ({"$objects": [U(1), "x"], "u": U(7)}, {"$objects": [U(2), "x"], "u": U(7)},
                          "binary", "xml"),
+    "same-bits-integers": ({"n": -1, "m": 18446744073709551615, "k": 5},
+                           {"n": 18446744073709551615, "m": -1, "k": 5}, "xml", "binary"),
     "top-type-change": ([1], {"a": 1}, "xml", "xml"),
     "empty-containers": ({"a": [], "d": {}}, {"a": [[]], "d": {"": ""}}, "xml", "binary"),
 }
