@@ -13,7 +13,10 @@ a quarter added keys, a quarter removed keys and a quarter records whose keys
 are moved (no difference to the comparison, every line to diff -u). Prints
 the times and peak memory, the ratios, and each goal with whether it is met:
 --diff faster than the conversions and diff -u together, and its peak memory
-under twice the two texts.
+under twice the two texts. Then, where the build has bench/editor's
+compare_speed, the same pair in the window: File > Compare... until the
+differences are shown, the longest the window was held meanwhile, and the
+same after one letter typed, beside the open command on the same file.
 """
 import argparse
 import os
@@ -25,7 +28,7 @@ import sys
 import time
 from pathlib import Path
 
-from bench_common import generated_list
+from bench_common import Results, generated_list, run
 
 HERE = Path(__file__).resolve().parent
 
@@ -107,6 +110,24 @@ def main():
         ("--diff peak memory under twice the two texts", m_ours < 2 * texts_mb),
         ("--diff reports each change once, moved keys not at all", lines == expected),
     ]
+    window = Path(args.bin) / "compare_speed"
+    if window.exists():
+        results = Results()
+        for n in range(args.repeat):
+            results.add_output(run([window, old, new, expected]), f"run {n + 1}")
+        shown, held = results.fig("compare.shown"), results.fig("compare.longest_held")
+        again, held_again = results.fig("compare.again"), results.fig("compare.again_longest_held")
+        opened = results.fig("open")
+        print(f"window: open to text shown     {opened:7.3f} s")
+        print(f"window: compare to shown       {shown:7.3f} s  ({shown / opened:.2f} x the open), held at most {held * 1000:.0f} ms")
+        print(f"window: a letter to compared   {again:7.3f} s  (300 ms of it the pause after typing), held at most {held_again * 1000:.0f} ms")
+        goals += [
+            ("the window shows the comparison within 1 s", shown < 1.0),
+            ("the window is held under 50 ms at a time while comparing", held < 0.05),
+            ("the window is held under 50 ms at a time while comparing again", held_again < 0.05),
+        ]
+        for name, faults in results.faults.items():
+            goals.append((f"{name}: {'; '.join(faults)}", False))
     for name, met in goals:
         print(f"{'met' if met else 'NOT MET'}: {name}")
     return 0 if all(met for _, met in goals) else 1

@@ -162,6 +162,11 @@ bool CFrameWnd::OnCmdMsg(unsigned id, CCmdUI *pUpdate)
 {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(id, pUpdate))
         return true;
+    // A view that is a page of another view (a tab of a container) passes
+    // what it does not handle to the view that holds it.
+    for (QWidget *w = m_pViewActive ? m_pViewActive->parentWidget() : nullptr; w && w != this; w = w->parentWidget())
+        if (auto *outer = dynamic_cast<CView *>(w); outer && outer->OnCmdMsg(id, pUpdate))
+            return true;
     if (CDocument *doc = GetActiveDocument(); doc && doc->OnCmdMsg(id, pUpdate))
         return true;
     if (CCmdTarget::OnCmdMsg(id, pUpdate))

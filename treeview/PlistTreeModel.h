@@ -47,6 +47,11 @@ public:
     void SetInStep(bool inStep) { m_inStep = inStep; }
     bool IsInStep() const { return m_inStep; }
 
+    // What a comparison marks on a row: its colour, icon and tip under
+    // those roles (nothing for a row it does not mark).
+    using Marks = std::function<QVariant(const QModelIndex &index, int role)>;
+    void SetMarks(Marks marks);
+
     KsPropertyListRef List() const { return m_list.get(); }
     KsNodeRef NodeOf(const QModelIndex &index) const;
     // The row as the structural edits name it.
@@ -99,6 +104,7 @@ private:
 
     Apply m_apply;
     Text m_text;
+    Marks m_marks;
     CKsRef m_list;
     bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row

@@ -1,5 +1,6 @@
 #include "StructureView.h"
 
+#include "DifferenceList.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "KeyValueFilter.h"
@@ -23,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -54,6 +56,7 @@ void ReturnFreedMemory()
 CStructureView::CStructureView()
 {
     registerCommands();
+    registerCompareCommands();
 }
 
 CStructureView::~CStructureView()
@@ -89,8 +92,19 @@ int CStructureView::OnCreate(CCreateContext *context)
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
     m_pFilter->setClearButtonEnabled(true);
     layout->addWidget(m_pFilter);
-    m_pStack = new QStackedWidget(m_pPage);
-    layout->addWidget(m_pStack, 1);
+    // The tree, and beside it the differences of a comparison while one is open.
+    m_pSplit = new QSplitter(Qt::Horizontal, m_pPage);
+    layout->addWidget(m_pSplit, 1);
+    m_pStack = new QStackedWidget(m_pSplit);
+    m_pSplit->addWidget(m_pStack);
+    m_pDifferences = new CDifferenceList([this](size_t index) { selectDifference(index); }, m_pSplit);
+    m_pSplit->addWidget(m_pDifferences);
+    m_pSplit->setStretchFactor(0, 3);
+    m_pSplit->setStretchFactor(1, 2);
+    m_pDifferences->hide();
+    m_pComparer = std::make_unique<CComparisonReader>();
+    connect(m_pComparer.get(), &CComparisonReader::ready, this, [this] { onCompared(); });
+    m_pModel->SetMarks([this](const QModelIndex &index, int role) { return markOf(index, role); });
 
     m_pTree = new QTreeView(m_pStack);
     m_pTree->setModel(m_pModel.get());
@@ -184,6 +198,7 @@ CScintillaWnd *CStructureView::editor()
             // looked at.
             if (m_pCopy)
                 m_pCopy->Stop();
+            compareSoon();
         });
     }
     return e;
@@ -282,6 +297,8 @@ void CStructureView::show(CTreeReading reading)
         return;
     }
     m_pStack->setCurrentWidget(m_pTree);
+    // The marks are of the text the tree now reads, if the comparison is.
+    m_pTree->viewport()->update();
     // Parents before their children, so each path is expanded from the top.
     QStringList paths(m_expanded.begin(), m_expanded.end());
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
@@ -365,6 +382,8 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
 void CStructureView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // Another list in the document: the comparison was of the one before.
+    CloseComparison();
     // A new list: the editor may have been handed a new document whole,
     // which no change notice announces, so the tree is built again. It
     // counts as a change: a reading or copy of the list before is of no use.

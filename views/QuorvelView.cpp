@@ -12,7 +12,20 @@
 
 IMPLEMENT_DYNCREATE(CQuorvelView)
 
-CQuorvelView::CQuorvelView() = default;
+CQuorvelView::CQuorvelView()
+{
+    // The comparison is the tree page's, and its commands work from either
+    // page: they go to the tree's page whichever is in front.
+    OnCommandRange(ID_COMPARE_FIRST, ID_COMPARE_LAST, [this](unsigned id) {
+        if (CStructureView *tree = GetStructureView())
+            tree->OnCmdMsg(id, nullptr);
+    });
+    OnUpdateCommandRange(ID_COMPARE_FIRST, ID_COMPARE_LAST, [this](CCmdUI &ui) {
+        CStructureView *tree = GetStructureView();
+        if (!tree || !tree->OnCmdMsg(ui.m_nID, &ui))
+            ui.Enable(false);
+    });
+}
 
 CQuorvelView::~CQuorvelView()
 {
