@@ -5,7 +5,14 @@
 #include "TreeReader.h"
 #include "DiffLine.h"
 
+#include "ResourceManager.h"
+#include "resource.h"
+
+#include <QFile>
+
+#include <climits>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -13,8 +20,38 @@ namespace {
 // would make a line of megabytes that no one reads.
 constexpr size_t kLongestLine = 400;
 
+// An XML file is read with ranges from its own bytes: writing it out and
+// reading that again would triple the work for a large file.
+std::shared_ptr<const COtherList> ReadOwnXml(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > INT32_MAX)
+        return nullptr;
+    const QByteArray head = file.peek(64);
+    qsizetype at = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
+        ++at;
+    if (at >= head.size() || head[at] != '<')
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.constData()), int32_t(bytes.size())));
+    if (!data || !g_ks.KsPropertyListCreateFromXMLDataWithRanges)
+        return nullptr;
+    CKsRef list(g_ks.KsPropertyListCreateFromXMLDataWithRanges(nullptr, data.get(), 0, nullptr));
+    if (!list)
+        return nullptr;
+    auto other = std::make_shared<COtherList>();
+    other->path = path;
+    other->list = std::move(list);
+    other->text = std::move(data);
+    return other;
+}
+
 std::shared_ptr<const COtherList> ReadOther(const QString &path, QString &error)
 {
+    if (std::shared_ptr<const COtherList> own = ReadOwnXml(path))
+        return own;
+    // Any other form, or XML the runtime refuses (for its message).
     CListFile file = ReadListFile(path);
     if (!file.list) {
         error = file.error;
@@ -44,12 +81,32 @@ CComparison CompareText(uint64_t ticket, std::string_view text, std::shared_ptr<
 {
     CComparison result;
     result.ticket = ticket;
+    // The other file is read beside the document's text.
+    QString otherError;
+    std::thread reader;
     if (!other)
-        other = ReadOther(otherPath, result.error);
+        reader = std::thread([&] {
+            try {
+                other = ReadOther(otherPath, otherError);
+            } catch (const std::bad_alloc &) {
+                otherError = LoadResString(IDS_NO_DICTIONARY);
+            }
+        });
+    std::optional<CTreeReading> read;
+    try {
+        read = ReadTree(ticket, text);
+    } catch (...) {
+        if (reader.joinable())
+            reader.join();
+        throw;
+    }
+    if (reader.joinable())
+        reader.join();
+    CTreeReading &reading = *read;
+    result.error = otherError;
     result.other = other;
     if (!other)
         return result;
-    CTreeReading reading = ReadTree(ticket, text);
     if (!reading.list) {
         result.error = reading.error;
         return result;

@@ -165,6 +165,7 @@ private:
     CDifferenceList *m_pDifferences = nullptr;
     std::unique_ptr<CComparisonReader> m_pComparer;
     QTimer *m_pCompareSoon = nullptr;  // a pause after typing, then compare again
+    std::unique_ptr<CSlicedTextCopy> m_pCompareCopy;  // the text for the comparison's worker
     QString m_comparePath;             // the file compared with; empty when not comparing
     std::shared_ptr<const COtherList> m_other;
     std::optional<CComparison> m_comparison;  // the comparison shown

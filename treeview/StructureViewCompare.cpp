@@ -28,8 +28,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <cstring>
-#include <new>
 
 namespace {
 
@@ -69,6 +67,11 @@ void CStructureView::CompareWith(const QString &path)
     if (!m_pDifferences || !editor())
         return;
     m_comparePath = path;
+    if (!m_pCompareCopy)
+        m_pCompareCopy = std::make_unique<CSlicedTextCopy>([this](uint64_t ticket, CTextSnapshot copy) {
+            m_compareAsked = ticket;
+            m_pComparer->Compare(ticket, std::move(copy), m_other, m_comparePath);
+        });
     if (!m_pCompareSoon) {
         m_pCompareSoon = new QTimer(this);
         m_pCompareSoon->setSingleShot(true);
@@ -86,6 +89,8 @@ void CStructureView::CloseComparison()
 {
     if (m_pCompareSoon)
         m_pCompareSoon->stop();
+    if (m_pCompareCopy)
+        m_pCompareCopy->Stop();
     if (m_pComparer)
         m_pComparer->Cancel();
     m_compareAsked.reset();
@@ -110,6 +115,9 @@ void CStructureView::CloseComparison()
 void CStructureView::compareSoon()
 {
     if (IsComparing() && m_pCompareSoon) {
+        // A copy of the text before is of no use.
+        if (m_pCompareCopy)
+            m_pCompareCopy->Stop();
         if (m_pDifferences && m_comparison)
             m_pDifferences->SetSummary(LoadResString(IDS_COMPARE_STALE));
         m_pCompareSoon->start();
@@ -123,16 +131,12 @@ void CStructureView::compareNow()
         return;
     if (m_pCompareSoon)
         m_pCompareSoon->stop();
-    // A copy for the worker: the editor's buffer moves with every edit.
-    const std::string_view text = e->TextInPlace();
-    CTextSnapshot copy;
-    copy.bytes.reset(new (std::nothrow) char[text.size() + 1]);
-    if (!copy.bytes)
+    if (m_pCompareCopy->IsRunning() && m_pCompareCopy->Ticket() == m_changes)
+        return;
+    // A copy for the worker, made a slice at a time so the window goes on:
+    // the editor's buffer moves with every edit.
+    if (!m_pCompareCopy->Start(*e, m_changes))
         return;  // no room for it now; the next change asks again
-    std::memcpy(copy.bytes.get(), text.data(), text.size());
-    copy.size = text.size();
-    m_compareAsked = m_changes;
-    m_pComparer->Compare(m_changes, std::move(copy), m_other, m_comparePath);
 }
 
 bool CStructureView::IsComparisonInStep()
@@ -147,6 +151,8 @@ void CStructureView::FinishComparing()
     if (!IsComparing() || IsComparisonInStep())
         return;
     compareNow();
+    if (m_pCompareCopy)
+        m_pCompareCopy->Finish();
     if (m_compareAsked && *m_compareAsked == m_changes)
         if (std::optional<CComparison> comparison = m_pComparer->Wait(m_changes))
             showComparison(std::move(*comparison));
