@@ -14,6 +14,7 @@
 #include "UserPrompt.h"
 #include "resource.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -66,11 +67,20 @@ bool CQuorvelApp::InitInstance()
     // 1. OLE: nothing on this platform needs it; the step succeeds.
     // 3. Control containment: there are no embedded controls to host.
     // 4. DPI awareness: Qt scales for the screen by itself.
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // 5. Settings key.
     SetRegistryKey(QStringLiteral("Marbrook"));
     // 2. The language, once the settings can be read: the choice kept
-    //    there is one of the ways to pick it.
-    LoadLanguage();
+    //    there is one of the ways to pick it. One asked for that is not
+    //    there ends the run.
+    if (!LoadLanguage())
+        return false;
+    // The command line is read before anything is registered or made: the
+    // usage, the version or a mistake in it end the run here.
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    if (!AnswerCommandLine(info))
+        return false;
     // 6. Recent files and the preview page count.
     LoadStdProfileSettings(4);
     // 7. The editing component, before any editor window is made.
@@ -78,12 +88,12 @@ bool CQuorvelApp::InitInstance()
     // 8. The one document template.
     AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, RUNTIME_CLASS(CQuorvelDoc),
                                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CQuorvelView)));
-    // 9, 10. The desktop learns of the file type at every start.
+    // 9, 10. The desktop learns of the file type at every start, without
+    //     waiting for it; --register and --unregister do their own.
     EnableShellOpen();
-    RegisterShellFileTypes(false);
+    if (info.m_nShellCommand != CCommandLineInfo::AppRegister && info.m_nShellCommand != CCommandLineInfo::AppUnregister)
+        RegisterShellFileTypes(false);
     // 11. The command line: a new document or the named file.
-    CCommandLineInfo info;
-    ParseCommandLine(info);
     if (!ProcessShellCommand(info))
         return false;
     // 12. Dropped files open in turn.
@@ -118,16 +128,18 @@ bool CQuorvelApp::InstallTranslationFile(const QString &path)
 bool CQuorvelApp::LoadLanguage()
 {
     // The switch is this run's alone, and no file name.
-    QString code = TakeLanguageSwitch(m_arguments);
-    if (code.isEmpty())
-        code = GetProfileString(kSettings, kLanguage);
-    bool installed = false;
+    const std::optional<QString> requested = TakeLanguageSwitch(m_arguments);
+    const bool known = !requested || IsBuiltinLanguage(*requested) ||
+                       !InstalledLanguageFile(*requested, kStem).isEmpty();
+    // A language that is not there is told in the one the program would
+    // otherwise speak.
+    QString code = requested && known ? *requested : GetProfileString(kSettings, kLanguage);
     if (code.isEmpty()) {
-        installed = LoadLanguageFile(kStem);
+        LoadLanguageFile(kStem);
     } else if (IsBuiltinLanguage(code)) {
         SetTranslation(nullptr);
     } else {
-        installed = InstallTranslationFile(InstalledLanguageFile(code, kStem));
+        InstallTranslationFile(InstalledLanguageFile(code, kStem));
     }
     const CResourceManager *translation = Translation();
     const unsigned langId = translation ? translation->LangId() : BuiltinResources().LangId();
@@ -140,7 +152,14 @@ bool CQuorvelApp::LoadLanguage()
         if (IsBuiltinLanguage(each) || !InstalledLanguageFile(each, kStem).isEmpty())
             m_availableLanguages << each;
     }
-    return installed;
+    if (!known) {
+        QString text = LoadResString(requested->isEmpty() ? IDS_LANGUAGE_NEEDS_CODE : IDS_UNKNOWN_LANGUAGE);
+        text.replace(QLatin1String("%1"), *requested);
+        text.replace(QLatin1String("%2"), m_availableLanguages.join(QStringLiteral(", ")));
+        UserPrompt().WriteToTerminal(text, true);
+        m_nExitCode = 2;
+    }
+    return known;
 }
 
 void CQuorvelApp::OnLanguage(const QString &code)

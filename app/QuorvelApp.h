@@ -16,8 +16,8 @@ public:
 private:
     // The language for this run: "--language CODE" on the command line,
     // else the one last chosen in the View menu, else the translation file
-    // beside the program; Qt's own texts follow. True when a translation
-    // was installed.
+    // beside the program; Qt's own texts follow. False, and the user told
+    // on the terminal, when the switch names no language the program has.
     bool LoadLanguage();
     bool InstallTranslationFile(const QString &path);
     // The View menu's choice, kept for the next start.

@@ -67,7 +67,8 @@ def measure_ours(bin_dir, prefix, work, args):
     xml, bplist = str(prefix) + ".xml", str(prefix) + ".bplist"
     saves = {}
     for k in range(args.runs):
-        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist), ("fold", xml)):
+        for mode, source in (("all", xml), ("drag-end", xml), ("drag-middle", xml), ("save", bplist), ("fold", xml),
+                             ("catch-up", xml)):
             folder = work / f"ours-{mode}-{k}"
             folder.mkdir(parents=True, exist_ok=True)
             out = run([bin_dir / "editor_speed", mode, source, str(args.repeat), folder])
@@ -77,6 +78,9 @@ def measure_ours(bin_dir, prefix, work, args):
             if mode == "save":
                 # The binary list's open is another text's; only its save counts.
                 out = "\n".join(l for l in out.splitlines() if l.startswith(("figure\tsave", "check\tsave")))
+            elif mode == "catch-up":
+                # Only its own figures: its open and jump are another run's.
+                out = "\n".join(l for l in out.splitlines() if "catchup" in l)
             ours.add_output(out, f"ours {mode}")
             if mode in ("all", "save"):
                 saves["xml" if mode == "all" else "binary"] = folder
@@ -182,6 +186,13 @@ def print_table(label, ours, bare, vim, convert):
         o, c = ours.fig(f"save.{form}"), convert.get(form)
         print(f"  {'save, ' + form:26} {ms(o):>9} {'convert':>9} {ms(c):>9} {'':>10} {ratio(o, c):>9}"
               f"  (ours / the runtime's conversion)")
+    for name, what in (("catchup", "the list"), ("catchup.open-quote", "a quote left open near the top")):
+        if ours.fig(f"{name}.exact") is None:
+            continue
+        print(f"  after the first ctrl-end on {what}: shown in {ms(ours.fig(name + '.jump'))} ms with "
+              f"{int(ours.values.get(name + '.differing_bytes', 0))} bytes styled otherwise than a full styling; "
+              f"checked from the top in {ms(ours.fig(name + '.exact'))} ms of idle time, "
+              f"the window held at most {ms(ours.fig(name + '.longest_hold'))} ms at a time")
     text = ours.values.get("text.mb")
     for peer, results in (("ours", ours), ("bare", bare), ("vim", vim)):
         peak = results.values.get("memory.peak_mb")

@@ -25,6 +25,13 @@ list and measures, beside the text page's own figures:
   typed in the text), until the program is idle again, until the tree read
   again (on a worker) from the new text is in, and the longest the window's
   thread was held on the way.
+Then bench/editor/tree_action_speed K times for the view's actions, each
+beside a letter typed in the text page: keys typed into the filter (the
+first key, one that narrows, one that matches most rows, one that matches
+few, the filter cleared), a click on a row, Delete, its undo and redo, a
+value committed with Enter, and the switch to the tree after typing. For
+each, the time until its result is on the screen and the longest the
+window's thread was held at a time on the way.
 Times inside a process are medians of R; the median over the K processes is
 kept. Prints one table per size (figure, tree, text, tree/text), the goals
 with whether each is met, and the growth from the small list to the large.
@@ -54,6 +61,20 @@ ROWS = [
     ("edit, until new tree in", "edit.tree_in", "text.letter", "a letter typed"),
     ("edit, window held longest", "edit.longest_held", "text.letter", "a letter typed"),
 ]
+# (title, the action's figure prefix), each beside a letter typed in the text.
+ACTIONS = [
+    ("filter: first key (U)", "filter.first"),
+    ("filter: narrowing key (s)", "filter.narrow"),
+    ("filter: matching most (e)", "filter.most"),
+    ("filter: matching few", "filter.few"),
+    ("filter: cleared", "filter.clear"),
+    ("row click", "tree.click"),
+    ("Delete", "tree.delete"),
+    ("Ctrl+Z of it", "tree.undo"),
+    ("Ctrl+Y of it", "tree.redo"),
+    ("value committed (Enter)", "tree.commit"),
+    ("switch to the tree after typing", "tree.switch"),
+]
 MOVES = ["tree.expand.first", "tree.expand.again", "tree.page-down", "tree.drag-end.first",
          "tree.drag-end.again", "tree.drag-middle.first", "tree.end-key", "tree.home-key"]
 
@@ -72,7 +93,18 @@ def measure(bin_dir, prefix, args):
     results = Results()
     for k in range(args.runs):
         results.add_output(run([bin_dir / "tree_speed", str(prefix) + ".xml", str(args.repeat)]), f"run {k}")
+        results.add_output(run([bin_dir / "tree_action_speed", str(prefix) + ".xml", str(args.repeat)]),
+                           f"actions run {k}")
     return results
+
+
+def print_actions(r):
+    letter_shown, letter_held = r.fig("text.letter.shown"), r.fig("text.letter.held")
+    print(f"  actions, beside a letter typed in the text ({ms(letter_shown)} ms shown, {ms(letter_held)} ms held):")
+    print(f"  {'action':32} {'shown':>9} {'/letter':>9} {'held':>9} {'/letter':>9}")
+    for title, name in ACTIONS:
+        shown, held = r.fig(name + ".shown"), r.fig(name + ".held")
+        print(f"  {title:32} {ms(shown):>9} {ratio(shown, letter_shown):>9} {ms(held):>9} {ratio(held, letter_held):>9}")
 
 
 def print_table(label, r):
@@ -87,6 +119,7 @@ def print_table(label, r):
     print(f"  memory the tree adds: {tree_mb:.1f} MB = {tree_mb / text_mb:.2f}x the text; "
           f"peak of the process with the tree {r.values.get('memory.peak_with_tree_mb', 0):.0f} MB, "
           f"after the open {r.values.get('memory.peak_mb', 0):.0f} MB")
+    print_actions(r)
     faults = r.all_faults()
     print("  checks: " + ("all ok (tree shown with the focus, the array opened, the last item shown after the "
                           "drag and End, the edit in the text and in the rebuilt tree)"
@@ -118,6 +151,15 @@ def print_goals(sets):
     held = r.fig("edit.longest_held")
     goal("after an edit the window is never held while the tree is read again (under 0.1 s at a time)",
          held < 0.1, f"longest {ms(held)} ms; the new tree in after {ms(r.fig('edit.tree_in'))} ms")
+
+    held = {name: r.fig(name + ".held") for _, name in ACTIONS}
+    slowest = max(held, key=lambda name: held[name] or 0)
+    goal("every action holds the window under 50 ms at a time", held[slowest] < 0.05,
+         f"longest {slowest}, {ms(held[slowest])} ms")
+    filters = [name for _, name in ACTIONS if name.startswith("filter.")]
+    slowest = max(filters, key=lambda name: r.fig(name + ".shown") or 0)
+    goal("each key in the filter shows its rows within 0.1 s", r.fig(slowest + ".shown") < 0.1,
+         f"slowest {slowest}, {ms(r.fig(slowest + '.shown'))} ms")
 
     if "small" not in sets:
         return

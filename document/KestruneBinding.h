@@ -31,6 +31,8 @@
 #define KESTRUNE_OPTIONAL_FUNCTIONS(X) \
     X(KsWriteStreamWriteBytes) \
     X(KsPropertyListCheckXMLBytes) \
+    X(KsRecoveryCopyCreateForFile) \
+    X(KsRecoveryCopyRemove) \
     KESTRUNE_WALK_FUNCTIONS(X)
 
 // Walking a list and the place of each value in its text, for the

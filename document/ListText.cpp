@@ -95,6 +95,39 @@ QByteArray EmptyListText()
     return bytes && count > 0 ? QByteArray(reinterpret_cast<const char *>(bytes), count) : QByteArray();
 }
 
+namespace {
+// The characters an old-style string may have without quotes.
+bool IsUnquoted(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+}
+} // namespace
+
+bool HasOldStyleComments(std::string_view text)
+{
+    // A comment starts where a value or a mark could: "//" or "/*" there.
+    // Inside a quoted string, or inside an unquoted one ("a//b" is one
+    // string), the slashes are the string's.
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+        } else if (IsUnquoted(c)) {
+            if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*'))
+                return true;
+            while (i < text.size() && IsUnquoted(text[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 bool HasComments(std::string_view text)
 {
     // A "<!--" inside a CDATA section counts too: at worst the user is

@@ -53,3 +53,7 @@ bool HasComments(std::string_view text);
 // well-formed UTF-8, the editor's encoding, and plain ASCII where the XML
 // declaration names another encoding (ASCII reads the same in those).
 bool IsShowableText(std::string_view text);
+
+// Whether an old-style text holds a comment, // or /* */, which the runtime
+// skips as it reads and so no save can keep.
+bool HasOldStyleComments(std::string_view text);

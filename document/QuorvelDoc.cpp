@@ -9,11 +9,13 @@
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
 #include "QuorvelView.h"
+#include "RegularFile.h"
 #include "XmlView.h"
 #include "UserPrompt.h"
 #include "XmlFileReading.h"
 #include "resource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -125,6 +127,7 @@ void CQuorvelDoc::OnUpdateNeedsFile(CCmdUI &ui)
 
 void CQuorvelDoc::FreeXml()
 {
+    m_bSaveDropsFileComments = false;
     m_pLoadedText.reset();
     m_openedRefusal.reset();
     m_bTextShown = false;
@@ -212,6 +215,14 @@ bool CQuorvelDoc::OpenFile(const QString &path)
     FreeXml();
     if (!CheckRuntime())
         return false;
+    // A FIFO or a terminal holds no list, and opening one would hold the
+    // window's thread until someone wrote to it.
+    if (RegularFile::KindOf(path) == RegularFile::Kind::Other) {
+        tell(LoadResString(IDS_NOT_A_FILE).arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!OfferRecoveryCopy(path))
+        return false;
     // An XML file is shown as the user left it, comments, layout and all;
     // written out again by the runtime it would lose them at the next save.
     if (std::unique_ptr<QFile> file = OpenXmlFile(path))
@@ -240,6 +251,7 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         tell(LoadResString(IDS_NOT_A_PLIST));
         return false;
     }
+    const bool fileComments = m_nFormat == KS_FORMAT_OPENSTEP && FileHasOldStyleComments(path);
     CKsRef xml(g_ks.KsPropertyListCreateXMLData(nullptr, list.get()));
     // The list is not needed once its text exists; gone before the copy
     // below, the two never take memory at the same time.
@@ -260,8 +272,18 @@ bool CQuorvelDoc::OpenFile(const QString &path)
         std::memcpy(m_pszXml, bytes, size_t(count));
         m_pszXml[count] = '\0';
     }
+    m_bSaveDropsFileComments = fileComments;
     SetModifiedFlag(false);
     return true;
+}
+
+bool CQuorvelDoc::FileHasOldStyleComments(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path))
+        return false;
+    const QByteArray text = file.readAll();
+    return HasOldStyleComments(std::string_view(text.constData(), size_t(text.size())));
 }
 
 namespace {
@@ -278,8 +300,8 @@ bool LooksLikeXml(const QByteArray &head)
 
 std::unique_ptr<QFile> CQuorvelDoc::OpenXmlFile(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!RegularFile::OpenForReading(*file, path))
         return nullptr;
     const qint64 size = file->size();
     // The runtime tells the user what is wrong with an empty or a binary
@@ -423,8 +445,15 @@ QString CQuorvelDoc::SaveFilters(QString &selected) const
     return filters.join(QStringLiteral(";;"));
 }
 
-bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text) const
+bool CQuorvelDoc::MaySaveAs(int32_t format, std::string_view text)
 {
+    if (m_bSaveDropsFileComments) {
+        if (AfxMessageBox(LoadResString(IDS_OPENSTEP_DROPS_COMMENTS), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        // Said once: the comments are gone from the text shown, whatever
+        // is saved next.
+        m_bSaveDropsFileComments = false;
+    }
     // Asked once: from then on the document is in the form chosen. Only the
     // XML form keeps the text as typed.
     if (format == KS_FORMAT_XML || format == m_nFormat || !HasComments(text))

@@ -75,6 +75,9 @@ private:
     // Opening proper; OnOpenDocument runs it so that running out of memory
     // fails the open with a message instead of ending the program.
     bool OpenFile(const QString &path);
+    // A write over the file that was cut short left a recovery copy: the
+    // user restores it, keeps the file as it is, or opens nothing (false).
+    bool OfferRecoveryCopy(const QString &path);
     // The file, open, when it is a regular file that looks like XML and
     // fits the runtime; null otherwise, and the runtime reads it.
     static std::unique_ptr<QFile> OpenXmlFile(const QString &path);
@@ -89,9 +92,10 @@ private:
     // The form the save in progress writes: the one chosen in Save As, or
     // the document's own.
     int32_t SaveFormat() const;
-    // Saving an XML list with comments as binary loses them: the user is
+    // Saving an XML list with comments as binary loses them, and so does
+    // the first save of an old-style file that had comments: the user is
     // asked first. False when the user said no.
-    bool MaySaveAs(int32_t format, std::string_view text) const;
+    bool MaySaveAs(int32_t format, std::string_view text);
     // The runtime refused the text: the user is told why, and the caret
     // goes to the error.
     void ShowRefusal(class CXmlView *view, const std::optional<QString> &error);
@@ -112,6 +116,11 @@ private:
     std::unique_ptr<CLoadedText> m_pLoadedText;
     std::optional<QString> m_openedRefusal;
     bool m_bTextShown = false;
+    // The file opened was old-style text with comments, which the text
+    // shown no longer has: the first save says so before it drops them.
+    bool m_bSaveDropsFileComments = false;
+    // Whether the old-style file at path holds comments.
+    static bool FileHasOldStyleComments(const QString &path);
     // Open dialogs outlive no document.
     void CloseSearchDialogs();
 

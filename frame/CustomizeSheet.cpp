@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,24 +27,13 @@ namespace {
 
 using Control = CCommandBars::Control;
 
-// A menu caption as a list shows it: no mnemonic marks, no key text.
-QString plainCaption(const QString &caption)
-{
-    QString text = caption.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text;
-}
-
 void collectCommands(const CMenuEntry &popup, std::vector<CCustomizeSheet::Item> &items)
 {
     for (const CMenuEntry &entry : popup.items) {
         if (entry.popup)
             collectCommands(entry, items);
         else if (!entry.separator)
-            items.push_back({{Control::Command, entry.id, {}, {}}, plainCaption(entry.caption)});
+            items.push_back({{Control::Command, entry.id, {}, {}}, CCommandBars::PlainCaption(entry.caption)});
     }
 }
 
@@ -82,7 +70,7 @@ CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
         for (const CMenuEntry &entry : menu->items) {
             if (!entry.popup)
                 continue;
-            Category category{plainCaption(entry.caption), {}};
+            Category category{CCommandBars::PlainCaption(entry.caption), {}};
             collectCommands(entry, category.items);
             for (const Item &item : category.items)
                 if (seen.insert(item.control.id).second)
@@ -93,7 +81,7 @@ CCustomizeSheet::CCustomizeSheet(CFrameWnd *frame, CCommandBars *bars)
         // A built-in menu is dropped as a copy of the resource's, which the
         // user may then change without touching the menu bar's.
         for (const Control &popup : bars->ResourcePopups())
-            menus.items.push_back({popup, plainCaption(popup.caption)});
+            menus.items.push_back({popup, CCommandBars::PlainCaption(popup.caption)});
         m_commandCategories.push_back(std::move(all));
         m_commandCategories.push_back(std::move(menus));
         const QString newMenu = LoadResString(IDS_NEW_MENU);
@@ -338,7 +326,7 @@ QString CCustomizeSheet::commandText(unsigned id) const
         for (const Item &item : category.items)
             if (item.control.id == id)
                 return item.text;
-    return plainCaption(m_pBars->CommandCaption(id));
+    return CCommandBars::PlainCaption(m_pBars->CommandCaption(id));
 }
 
 // --- Keyboard ----------------------------------------------------------------

@@ -138,6 +138,11 @@ int CMainFrame::OnCreate(CCreateContext *context)
     m_pSkinGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (unsigned id = ID_SKIN_FIRST; id < ID_SKIN_CUSTOM; ++id)
         m_pSkinGroup->addAction(CommandAction(id));
+    // So are the languages.
+    auto *languages = new QActionGroup(this);
+    languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (unsigned id = ID_LANGUAGE_CHINESE; id <= ID_LANGUAGE_ENGLISH; ++id)
+        languages->addAction(CommandAction(id));
     // Every menu the bars build, now and after customising, offers its
     // items to the frame; the skins placeholder goes only into menus.
     bars->SetCreateControlHandler(

@@ -169,7 +169,14 @@ KS_API void KsReadStreamClose(KsReadStreamRef stream);
 /* A write stream never destroys the file it replaces. Open prepares a
  * temporary file in the target's folder; a successful write fills it, and
  * Close then replaces the target atomically. A new file gets mode 0666 less
- * the umask; an existing file keeps its mode (and, where allowed, its owner);
+ * the umask; an existing file keeps its mode (and, where allowed, its owner)
+ * and its extended attributes: the access control list
+ * (system.posix_acl_access) and every user.*, trusted.* and security.*
+ * attribute, but for the SELinux label (security.selinux), which the system
+ * gives the new file. Where an attribute cannot be put on the new file, the
+ * target is written over instead (as for other hard links, below), keeping
+ * all it has; a target that cannot be read for the recovery copy is then
+ * left as it was and the write fails;
  * a symbolic link stays a link and the file it points to is replaced. Open
  * fails, touching nothing, when the stream can write nowhere (also for a
  * target that exists and is not writable). After a failed write, closing or
@@ -187,12 +194,13 @@ KS_API void KsReadStreamClose(KsReadStreamRef stream);
  *
  * The target itself is written over only when replacing it is impossible
  * (the folder takes no new file but the file is writable) or would break
- * its other hard links (a link count above one; the new text is then first
- * complete in the temporary file). Before that, the old bytes are copied to
+ * its other hard links (a link count above one) or lose its attributes (the
+ * new text is then first complete in the temporary file). Before that, the old bytes are copied to
  * a recovery file in the user's cache folder, kestrune/recovery under
  * $XDG_CACHE_HOME or ~/.cache, that appears only once complete; without
  * that copy nothing is written. The new text then goes in one pass, and the
- * copy is removed once the text is on the disk. When writing fails halfway
+ * copy is removed once the text is on the disk; a copy left by a write that
+ * was cut short is found by KsRecoveryCopyCreateForFile (below). When writing fails halfway
  * the old bytes are put back; if even that fails, the error names the copy.
  * A pipe or device is written as it is. */
 KS_API KsWriteStreamRef KsWriteStreamCreateWithFile(KsAllocatorRef alloc, KsURLRef url);
@@ -354,6 +362,33 @@ KS_API KsBoolean KsPropertyListGetRangeInText(KsPropertyListRef list, const uint
 /* The same for a dictionary's <key> element at index. */
 KS_API KsBoolean KsPropertyListGetKeyRangeInText(KsPropertyListRef list, const uint8_t *text, int32_t length,
                                                  KsNodeRef dict, int32_t index, int32_t *start, int32_t *end);
+
+/* --- writes over a file that were cut short (beside the 18) -------------- */
+
+/* A write over a file (see KsWriteStreamOpen) keeps the file's old bytes in
+ * a recovery copy first; a process killed while it writes leaves the file
+ * with the new text followed by the old. Each copy is a folder
+ * <name>.<date and time> in the recovery folder, holding a record and the
+ * old bytes under the file's name. The record, written before the copy and
+ * both before the first byte of the file is written over, names the file
+ * (device, inode, path, links followed) and gives the length and a 64-bit
+ * FNV-1a hash of the old text and of the new one.
+ *
+ * KsRecoveryCopyCreateForFile gives the path of the copy of a write over the
+ * file that was cut short (the oldest, if several were), or NULL when there
+ * is none (also for a path that is not valid UTF-8, or names no regular
+ * file). On the way it removes the copies of that file that are no longer
+ * needed: the file holds the new text whole (the write completed and only
+ * the removal of its copy was cut off) or the old text still (cut off
+ * before the file was touched), or the copy itself was never completed. A
+ * copy counts only while the path it records still leads to the same file.
+ * The caller owns the string. */
+KS_API KsStringRef KsRecoveryCopyCreateForFile(KsAllocatorRef alloc, KsURLRef url);
+
+/* Removes a copy KsRecoveryCopyCreateForFile gave, with its record and its
+ * folder: the user has restored it into the file or chosen to keep the file
+ * as it is. False, removing nothing, for anything else. */
+KS_API KsBoolean KsRecoveryCopyRemove(KsStringRef copy);
 
 /* --- every object -------------------------------------------------------- */
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "file_attributes.h"
 #include "file_ops.h"
 #include "parallel.h"
 #include "recovery_copy.h"
@@ -280,12 +282,10 @@ bool AtomicFileWriter::open(bool allowNameless)
         group_ = exists ? st.st_gid : 0;
         // A file with other names keeps them only if it is written over:
         // a rename would leave them on the old contents.
-        hardLinked_ = exists && st.st_nlink > 1 && readable;
-        if (hardLinked_) {
-            fd_ = targetFd;
-        } else if (targetFd >= 0) {
-            ::close(targetFd);
-        }
+        writeOver_ = exists && st.st_nlink > 1 && readable;
+        readable_ = readable;
+        // Kept open: its attributes go to the new file once it is complete.
+        fd_ = targetFd;
         mode_ = Mode::Temporary;
         opened_ = true;
         return true;
@@ -307,7 +307,8 @@ bool AtomicFileWriter::fail(std::string &error, std::string message)
     return false;
 }
 
-bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error)
+bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_t newSize, uint64_t newHash,
+                                 std::string &error)
 {
     // Reserve the space first where the file system can, so that a full
     // disk is found before the old contents are overwritten.
@@ -315,7 +316,7 @@ bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_
         return fail(error, ioError("write", errno));
     RecoveryCopy copy;
     std::string why;
-    if (!copy.make(fd_, baseName(target_), why))
+    if (!copy.make(fd_, target_, newSize, newHash, why))
         return fail(error, why);
     if (write(fd_) && ftruncate(fd_, off_t(newSize)) == 0 && fdatasync(fd_) == 0) {
         copy.remove();
@@ -332,15 +333,35 @@ bool AtomicFileWriter::overwrite(const std::function<bool(int fd)> &write, size_
 bool AtomicFileWriter::complete(std::string &error)
 {
     const int temp = pending_.fd();
-    if (hardLinked_)
-        return overwrite([&](int fd) { return copyRange(temp, 0, fd, 0, offset_); }, offset_, error);
+    const auto writeOver = [&] {
+        ContentHash text;
+        if (!text.addFile(temp, 0, offset_))
+            return fail(error, ioError("read", errno));
+        return overwrite([&](int fd) { return copyRange(temp, 0, fd, 0, offset_); }, offset_, text.value(), error);
+    };
+    if (writeOver_)
+        return writeOver();
     if (keepOwner_) {
         // Keeping the owner needs privileges; without them the file
         // becomes the writer's, as any editor's replacement would.
         if (fchown(temp, owner_, group_) != 0) {
         }
     }
-    if (fchmod(temp, fileMode_) != 0 || !pending_.nameTemporarily())
+    if (fchmod(temp, fileMode_) != 0)
+        return fail(error, ioError("write", errno));
+    // After the mode: an access list sets the mode's group bits itself.
+    if (fd_ >= 0 && !copyExtendedAttributes(fd_, temp)) {
+        // A new file without the old one's access list would open it to
+        // whom the list kept out: the file itself is written over instead,
+        // keeping everything it has, or else left as it was.
+        const int code = errno;
+        if (!readable_)
+            return fail(error, "Could not keep the file's access list and extended attributes on its new contents: " +
+                                   std::string(std::strerror(code)) + ". The file was left as it was.");
+        writeOver_ = true;
+        return writeOver();
+    }
+    if (!pending_.nameTemporarily())
         return fail(error, ioError("write", errno));
     return true;
 }
@@ -361,7 +382,13 @@ bool AtomicFileWriter::write(const char *bytes, size_t n, std::string &error)
         break;
     case Mode::InPlace: {
         const off_t at = off_t(offset_);
-        ok = overwrite([&](int fd) { return writeAll(fd, bytes, n, at); }, offset_ + n, error);
+        // What the file holds once this write is done: what earlier writes
+        // put before it, then these bytes.
+        ContentHash text;
+        if (at > 0 && !text.addFile(fd_, 0, offset_))
+            return fail(error, ioError("read", errno));
+        text.add(bytes, n);
+        ok = overwrite([&](int fd) { return writeAll(fd, bytes, n, at); }, offset_ + n, text.value(), error);
         if (ok)
             offset_ += n;
         break;
@@ -419,9 +446,9 @@ AtomicFileWriter::Produced AtomicFileWriter::writeInPieces(const Producer &produ
 
 void AtomicFileWriter::close()
 {
-    // A hard-linked target already holds the text; any other is replaced
-    // now. A failed rename leaves the target as it was.
-    if (mode_ == Mode::Temporary && written_ && !failed_ && !hardLinked_)
+    // A target written over already holds the text; any other is
+    // replaced now. A failed rename leaves the target as it was.
+    if (mode_ == Mode::Temporary && written_ && !failed_ && !writeOver_)
         pending_.replaceTarget();
     discard();
 }

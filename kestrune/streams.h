@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,8 +71,9 @@ public:
     void close();
 
 private:
-    // Temporary: a pending file replaces the target at close (or, for a
-    // target with other hard links, is copied into it once complete).
+    // Temporary: a pending file replaces the target at close, carrying its
+    // extended attributes (or, for a target with other hard links or
+    // attributes that cannot be carried, is copied into it once complete).
     // InPlace: the folder takes no new file; the target is written over.
     // Device: a pipe or device, written as it is.
     enum class Mode { Closed, Temporary, InPlace, Device };
@@ -80,9 +82,9 @@ private:
     // the target, or copy it into a hard-linked target.
     bool complete(std::string &error);
     // Writes over the target, first keeping its old bytes in a recovery
-    // copy; write puts the new bytes in and newSize is the length the
-    // target has after it.
-    bool overwrite(const std::function<bool(int fd)> &write, size_t newSize, std::string &error);
+    // copy; write puts the new bytes in, and newSize and newHash are the
+    // length and hash (ContentHash) of what the target holds after it.
+    bool overwrite(const std::function<bool(int fd)> &write, size_t newSize, uint64_t newHash, std::string &error);
     bool fail(std::string &error, std::string message);
     void discard();
 
@@ -90,8 +92,11 @@ private:
     std::string target_;   // after following symbolic links
     PendingFile pending_;
     Mode mode_ = Mode::Closed;
-    int fd_ = -1;          // the target itself (InPlace, Device, a hard-linked target)
-    bool hardLinked_ = false;
+    int fd_ = -1;          // the target itself, when it exists
+    // Temporary, but the text goes into the target once complete: it has
+    // other hard links, or attributes the new file could not take.
+    bool writeOver_ = false;
+    bool readable_ = false;  // fd_ may be read, as writing over it needs
     bool written_ = false;
     bool failed_ = false;
     bool opened_ = false;

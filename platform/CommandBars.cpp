@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -181,6 +182,17 @@ QMenu *CCommandBars::MenuPopup(int index) const
     return m_pMenuBar->actions().at(index)->menu();
 }
 
+QString CCommandBars::PlainCaption(const QString &caption)
+{
+    QString text = caption.section(QLatin1Char('\t'), 0, 0);
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    // "打开(&O)...": the access key in brackets goes with its brackets.
+    text.remove(QRegularExpression(QStringLiteral("\\(&[^)]\\)")));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
 QString CCommandBars::CommandCaption(unsigned id) const
 {
     if (auto it = m_captions.find(id); it != m_captions.end())
@@ -237,6 +249,38 @@ void CCommandBars::buildMenu(QMenu *menu, const Controls &controls, const Place 
         }
     }
     connectMenu(menu);
+}
+
+// Whether an item of menu is enabled, its own menus brought in line on
+// the way.
+static bool updateSubmenus(QMenu *menu)
+{
+    bool any = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (QMenu *inner = action->menu()) {
+            const bool enabled = updateSubmenus(inner);
+            if (action->isEnabled() != enabled)
+                action->setEnabled(enabled);
+            any = any || enabled;
+        } else {
+            any = any || action->isEnabled();
+        }
+    }
+    return any;
+}
+
+void CCommandBars::UpdatePopupStates()
+{
+    if (m_pMenuBar)
+        for (QAction *action : m_pMenuBar->actions())
+            if (QMenu *menu = action->menu())
+                updateSubmenus(menu);
+    for (const ToolBar &bar : m_toolBars)
+        if (bar.bar)
+            for (QMenu *menu : bar.bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+                updateSubmenus(menu);
 }
 
 void CCommandBars::updateRecentFiles(QMenu *menu, QAction *placeholder)
@@ -515,7 +559,7 @@ void CCommandBars::rebuildToolBar(ToolBar &bar)
                 action->setText(CommandCaption(button.id).section(QLatin1Char('\t'), 0, 0));
             // A button shows the command's name, never the keys a menu
             // item shows after it.
-            action->setIconText(QString(action->text().section(QLatin1Char('\t'), 0, 0)).remove(QLatin1Char('&')));
+            action->setIconText(PlainCaption(action->text()));
             bar.bar->addAction(action);
             // Screen tips are the button's own events: they never reach
             // the toolbar unless the options see them here.

@@ -109,8 +109,16 @@ public:
     // Where a bar's widget or one of its menus shows a list, and back.
     bool PlaceOf(const QWidget *widget, Place &place) const;
 
+    // A menu inside a menu can be opened only while one of its items is
+    // enabled; run after the commands' states are brought up to date. The
+    // menus on the bars themselves always open.
+    void UpdatePopupStates();
+
     // The caption a command shows in a menu, its keys after a tab.
     QString CommandCaption(unsigned id) const;
+    // A menu caption as a button or a list shows it: no access-key marks
+    // ("打开(&O)..." is "打开..."), no key text.
+    static QString PlainCaption(const QString &caption);
     // Whether the program has the command: its menu, toolbar or
     // accelerator resources name it.
     bool IsKnownCommand(unsigned id) const { return m_known.count(id) != 0; }

@@ -36,6 +36,10 @@ void CCommandLineInfo::Parse(const QStringList &arguments)
                 m_nShellCommand = FilePrint;
             else if (option == QLatin1String("pt") || option == QLatin1String("printto"))
                 m_nShellCommand = FilePrintTo;
+            else if (option == QLatin1String("help") || option == QLatin1String("h") || option == QLatin1String("?"))
+                m_nShellCommand = AppHelp;
+            else if (option == QLatin1String("version"))
+                m_nShellCommand = AppVersion;
             else if (option == QLatin1String("new-instance"))
                 m_bNewInstance = true;
             else if (m_strError.isEmpty())

@@ -1,13 +1,14 @@
 #pragma once
 // What the command line asks for: a new document, a file to open, a file
-// to print (to the default or a named printer), or registering /
-// unregistering the program with the desktop.
+// to print (to the default or a named printer), registering /
+// unregistering the program with the desktop, or only the usage or the
+// version.
 #include <QString>
 #include <QStringList>
 
 class CCommandLineInfo {
 public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, AppRegister, AppUnregister, FileNothing };
+    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, AppRegister, AppUnregister, AppHelp, AppVersion, FileNothing };
 
     // Reads the arguments after the program name.
     void Parse(const QStringList &arguments);

@@ -14,7 +14,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
@@ -211,6 +213,21 @@ QAction *CFrameWnd::CommandAction(unsigned id)
     return action;
 }
 
+void CFrameWnd::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        QMenuBar *bar = menuBar();
+        const QList<QAction *> titles = bar && bar->isVisible() ? bar->actions() : QList<QAction *>();
+        for (QAction *title : titles)
+            if (title->isVisible() && title->isEnabled() && !title->isSeparator()) {
+                bar->setActiveAction(title);
+                event->accept();
+                return;
+            }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
     if (m_bInIdle)
@@ -225,6 +242,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
         if (ui.m_strText && action->text() != *ui.m_strText)
             action->setText(*ui.m_strText);
     }
+    if (m_pCommandBars)
+        m_pCommandBars->UpdatePopupStates();
     for (auto &[id, label] : m_panes) {
         CCmdUI ui = UpdateCommand(id);
         QString text = ui.m_bEnabled ? ui.m_strText.value_or(LoadResString(id)) : QString();

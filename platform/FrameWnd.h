@@ -87,6 +87,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // Coming forward again: the document looks whether its file changed.
     void changeEvent(QEvent *event) override;
+    // F10 that no command and no widget took goes to the menu bar.
+    void keyPressEvent(QKeyEvent *event) override;
 
     QString m_strTitle;  // the template's window title
 

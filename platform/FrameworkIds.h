@@ -54,6 +54,10 @@ constexpr unsigned IDS_PRINT_NO_PRINTER = 22000;
 constexpr unsigned IDS_PRINT_NO_SUCH_PRINTER = 22001;
 constexpr unsigned IDS_PRINT_FAILED = 22002;
 constexpr unsigned IDS_PRINT_NO_FILE = 22003;
+// The command line: its usage (%1 the program's file name), and what a
+// mistake in it is told.
+constexpr unsigned IDS_COMMAND_LINE_USAGE = 22020;
+constexpr unsigned IDS_UNKNOWN_SWITCH = 22021;
 constexpr unsigned IDS_FILE_CHANGED_RELOAD = 22010;
 constexpr unsigned IDS_FILE_CHANGED_OVERWRITE = 22011;
 constexpr unsigned IDS_FILE_EXISTS_REPLACE = 22012;

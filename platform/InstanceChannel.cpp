@@ -1,19 +1,23 @@
 #include "InstanceChannel.h"
 
-#include <QCoreApplication>
+#include "InstanceFolder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
-// Anything longer is not one of ours; the reader stops there instead of
-// growing its buffer for whoever writes to the socket.
-constexpr qsizetype kMaxRequest = 64 * 1024;
 const QByteArray kTaken = QByteArrayLiteral("taken\n");
 
 // The one channel of this process that listens. A second start inside the
@@ -21,14 +25,10 @@ const QByteArray kTaken = QByteArrayLiteral("taken\n");
 // itself: it runs alone.
 CInstanceChannel *g_listening = nullptr;
 
-QString userName()
+unsigned long long inodeOf(const QString &path)
 {
-    for (const char *variable : {"USER", "LOGNAME", "USERNAME"}) {
-        const QString name = qEnvironmentVariable(variable);
-        if (!name.isEmpty())
-            return name;
-    }
-    return QDir::home().dirName();
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 } // namespace
 
@@ -73,23 +73,18 @@ CInstanceChannel::~CInstanceChannel()
 
 QString CInstanceChannel::ServerNameFor(const QString &program)
 {
-    const QString name = program.toLower() + QLatin1Char('-') + userName();
-    // The runtime folder belongs to the user alone; a socket there cannot
-    // be reached or replaced by anyone else. Socket paths are short on
-    // this system, so a deep folder falls back to the temporary folder,
-    // where the socket still admits only the user.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString inRuntime = runtime + QLatin1Char('/') + name + QStringLiteral(".socket");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && inRuntime.toLocal8Bit().size() < 100)
-        return inRuntime;
-    return name;
+    return InstanceFolder::SocketPathFor(program);
 }
 
 bool CInstanceChannel::HandOver(const CInstanceRequest &request, int timeoutMs)
 {
+    // Paths go only to a socket of the user's, with the user on the other
+    // end: a socket someone else put there gets nothing.
+    if (m_strName.isEmpty() || !InstanceFolder::IsOwnSocket(m_strName))
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_strName);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(timeoutMs) || !InstanceFolder::PeerIsThisUser(socket))
         return false;
     socket.write(request.Encode());
     if (!socket.waitForBytesWritten(timeoutMs))
@@ -105,37 +100,76 @@ bool CInstanceChannel::HandOver(const CInstanceRequest &request, int timeoutMs)
 
 CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest &request, int timeoutMs)
 {
-    if (g_listening)
+    if (g_listening || m_strName.isEmpty())
         return Claim::Alone;
-    // Two programs starting at once must not both take the socket: the
-    // claim is made under a lock. A lock left by a program that died is
-    // stale and taken over by QLockFile itself.
-    QLockFile lock(m_strName + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(timeoutMs);
-    if (HandOver(request, timeoutMs))
-        return Claim::HandedOver;
-    if (!locked)
-        return Claim::Alone;
-    return listen() ? Claim::Listening : Claim::Alone;
+    // The program that listens holds the lock for as long as it does; a
+    // lock left by a program that died is taken over by QLockFile itself,
+    // by the process it names, never by its age.
+    auto lock = std::make_unique<QLockFile>(m_strName + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = std::max(1, timeoutMs - int(clock.elapsed()));
+        if (HandOver(request, left))
+            return Claim::HandedOver;
+        if (lock->tryLock(0)) {
+            m_pLock = std::move(lock);
+            if (listen())
+                return Claim::Listening;
+            m_pLock.reset();
+            return Claim::Alone;
+        }
+        // Another start holds the lock: it is about to listen, or listens
+        // and is busy, or pushed this connection out among many.
+        if (clock.elapsed() >= timeoutMs)
+            return Claim::Alone;
+        QThread::msleep(50);
+    }
 }
 
 bool CInstanceChannel::listen()
 {
+    // The lock is this process's, so a socket already there belongs to a
+    // program that is gone, and is replaced; unless it is not the user's
+    // (or no socket at all), which is not this program's to replace.
+    if (QFileInfo::exists(m_strName) || QFileInfo(m_strName).isSymLink())
+        if (!InstanceFolder::IsOwnSocket(m_strName))
+            return false;
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(kMaxConnections);
     if (!server->listen(m_strName)) {
-        // Nobody answered on the name (the hand-over just failed), so what
-        // is there is the socket of a program that is gone.
-        if (server->serverError() != QAbstractSocket::AddressInUseError)
+        if (server->serverError() != QAbstractSocket::AddressInUseError || !InstanceFolder::IsOwnSocket(m_strName))
             return false;
         QLocalServer::removeServer(m_strName);
         if (!server->listen(m_strName))
             return false;
     }
     m_pServer = std::move(server);
+    m_nSocketInode = inodeOf(m_strName);
     QObject::connect(m_pServer.get(), &QLocalServer::newConnection, m_pServer.get(), [this] { accept(); });
+    if (!m_pWatch) {
+        m_pWatch = std::make_unique<QTimer>();
+        m_pWatch->setInterval(kWatchMs);
+        QObject::connect(m_pWatch.get(), &QTimer::timeout, m_pWatch.get(), [this] { watch(); });
+        m_pWatch->start();
+    }
     g_listening = this;
     return true;
+}
+
+void CInstanceChannel::watch()
+{
+    // The server closes itself when it cannot take a connection, and
+    // removes its socket as it goes; the user may remove it too.
+    if (m_pServer && m_pServer->isListening() && inodeOf(m_strName) == m_nSocketInode)
+        return;
+    if (m_pServer) {
+        m_pServer->close();
+        m_pServer.reset();
+    }
+    listen();
 }
 
 bool CInstanceChannel::IsListening() const
@@ -147,37 +181,62 @@ void CInstanceChannel::Close()
 {
     if (g_listening == this)
         g_listening = nullptr;
+    m_pWatch.reset();
+    while (!m_connections.empty())
+        forget(m_connections.front());
     if (m_pServer) {
         m_pServer->close();
         m_pServer.reset();
     }
+    m_pLock.reset();
 }
 
 void CInstanceChannel::accept()
 {
     while (QLocalSocket *socket = m_pServer->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Owned here, not by the server, so that a connection pushed out
+        // goes at once.
+        socket->setParent(nullptr);
+        m_connections.push_back(socket);
+        if (!InstanceFolder::PeerIsThisUser(*socket)) {
+            forget(socket);
+            continue;
+        }
+        if (int(m_connections.size()) > kMaxConnections)
+            forget(m_connections.front());
+        socket->setReadBufferSize(kMaxRequest + 1);
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { forget(socket); });
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { readFrom(socket); });
+        QTimer::singleShot(kRequestDeadlineMs, socket, [this, socket] { forget(socket); });
         if (socket->bytesAvailable())
             readFrom(socket);
     }
 }
 
+void CInstanceChannel::forget(QLocalSocket *socket)
+{
+    const auto at = std::find(m_connections.begin(), m_connections.end(), socket);
+    if (at == m_connections.end())
+        return;
+    m_connections.erase(at);
+    // The descriptor goes now; the object once its signals are done.
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
 void CInstanceChannel::readFrom(QLocalSocket *socket)
 {
-    // A request is one line; it may arrive in pieces.
-    QByteArray line = socket->property("pending").toByteArray() + socket->readAll();
-    const qsizetype end = line.indexOf('\n');
-    if (end < 0) {
-        if (line.size() > kMaxRequest)
-            socket->abort();
-        else
-            socket->setProperty("pending", line);
+    // A request is one line; it may arrive in pieces, which wait in the
+    // socket's own buffer, bounded by its size.
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxRequest)
+            forget(socket);
         return;
     }
+    const QByteArray line = socket->readLine(kMaxRequest + 1);
     CInstanceRequest request;
-    const bool valid = end <= kMaxRequest && CInstanceRequest::Decode(line.left(end), request);
-    socket->setProperty("pending", QByteArray());
+    const bool valid = line.endsWith('\n') && CInstanceRequest::Decode(line.chopped(1), request);
     socket->write(valid ? kTaken : QByteArrayLiteral("refused\n"));
     socket->flush();
     socket->disconnectFromServer();

@@ -3,14 +3,25 @@
 // named for the user and the program; a later start hands its request (a
 // file to open, or only "come forward") to it and ends, the way a shell
 // open reaches a running program on the original platform. A socket left
-// behind by a program that died is found out and taken over.
+// behind by a program that died is found out and taken over; the program
+// that listens holds a lock beside its socket for as long as it does, so a
+// start that finds it busy never takes the socket from it.
+//
+// Whatever connects is a stranger until it has sent one short line: the
+// listener holds a few connections at once (a new one pushes out the
+// oldest), a few kilobytes from each, for a second or two, so a flood of
+// connections can use up neither its descriptors nor its memory, and it
+// listens again should its socket ever close or vanish.
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
+class QTimer;
 
 struct CInstanceRequest {
     enum Kind { Show, Open };
@@ -30,8 +41,9 @@ public:
     explicit CInstanceChannel(const QString &serverName);
     ~CInstanceChannel();
 
-    // "<program>-<user>", in the user's private runtime folder when there
-    // is one.
+    // "<program>-<user>.socket" in a folder of the user's own (see
+    // InstanceFolder.h); empty when there is none to trust, and a channel
+    // without a name runs alone.
     static QString ServerNameFor(const QString &program);
     const QString &ServerName() const { return m_strName; }
 
@@ -47,11 +59,25 @@ public:
     // Called on the user-interface thread for each request that arrives.
     std::function<void(const CInstanceRequest &)> onRequest;
 
+    // The bounds on what strangers may hold of the listener.
+    static constexpr int kMaxConnections = 16;
+    static constexpr qsizetype kMaxRequest = 64 * 1024;
+    static constexpr int kRequestDeadlineMs = 2000;
+    // How often the listener checks that its socket is still there.
+    static constexpr int kWatchMs = 1000;
+
 private:
     bool listen();
+    // Listens again when the socket closed or is no longer the one made.
+    void watch();
     void accept();
     void readFrom(QLocalSocket *socket);
+    void forget(QLocalSocket *socket);
 
     QString m_strName;
+    std::unique_ptr<QLockFile> m_pLock;
     std::unique_ptr<QLocalServer> m_pServer;
+    std::unique_ptr<QTimer> m_pWatch;
+    unsigned long long m_nSocketInode = 0;
+    std::deque<QLocalSocket *> m_connections;  // oldest first
 };

@@ -85,10 +85,10 @@ QString InstalledLanguageFile(const QString &code, const QString &stem)
     return {};
 }
 
-QString TakeLanguageSwitch(QStringList &arguments)
+std::optional<QString> TakeLanguageSwitch(QStringList &arguments)
 {
     const QString option = QStringLiteral("--language");
-    QString code;
+    std::optional<QString> code;
     for (qsizetype i = 0; i < arguments.size();) {
         const QString &arg = arguments[i];
         if (arg == QLatin1String("--"))

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The locale name ("zh_CN", "en_US") a resource file's LANGID stands for;
 // empty when it is not one the program knows.
 QString LocaleNameOfLangId(unsigned langId);
@@ -25,6 +27,6 @@ bool SameLanguage(const QString &a, const QString &b);
 QString InstalledLanguageFile(const QString &code, const QString &stem);
 
 // Takes every "--language CODE" and "--language=CODE" out of arguments
-// (up to a "--" that ends the switches) and returns the last CODE; empty
-// when there is none.
-QString TakeLanguageSwitch(QStringList &arguments);
+// (up to a "--" that ends the switches) and returns the last CODE, empty
+// when that switch came without one; nothing when there is no switch.
+std::optional<QString> TakeLanguageSwitch(QStringList &arguments);

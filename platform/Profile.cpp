@@ -1,6 +1,10 @@
 #include "Profile.h"
 
+#include "RegularFile.h"
+
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 QString key(const QString &section, const QString &entry)
@@ -10,8 +14,31 @@ QString key(const QString &section, const QString &entry)
 }
 
 CProfile::CProfile(const QString &company, const QString &application)
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, company, application))
+    : m_strFileName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+                    company + QLatin1Char('/') + application + QStringLiteral(".ini"))
 {
+    // The settings are read as the store is made, and again whenever they
+    // are written; a FIFO in the file's place would stop the program there
+    // for good, and a device would feed it without end.
+    if (RegularFile::MayReplace(m_strFileName)) {
+        m_settings = std::make_unique<QSettings>(m_strFileName, QSettings::IniFormat);
+        return;
+    }
+    useSessionStore();
+}
+
+void CProfile::useSessionStore()
+{
+    // Whatever is in the file's place is left alone: the program starts
+    // from its defaults, and what it keeps lasts until it ends.
+    m_pSessionFolder = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QSettings>(m_pSessionFolder->filePath(QStringLiteral("session.ini")),
+                                             QSettings::IniFormat);
+}
+
+bool CProfile::IsSessionOnly() const
+{
+    return m_pSessionFolder != nullptr;
 }
 
 CProfile::~CProfile() = default;
@@ -23,6 +50,9 @@ QVariant CProfile::value(const QString &section, const QString &entry) const
 
 bool CProfile::write(const QString &section, const QString &entry, const QVariant &v)
 {
+    // Each write leads to the file being read again: it must still be one.
+    if (!m_pSessionFolder && !RegularFile::MayReplace(m_strFileName))
+        useSessionStore();
     m_settings->setValue(key(section, entry), v);
     return m_settings->status() == QSettings::NoError;
 }
@@ -74,10 +104,12 @@ void CProfile::Remove(const QString &section, const QString &entry)
 
 void CProfile::Sync()
 {
+    if (!m_pSessionFolder && !RegularFile::MayReplace(m_strFileName))
+        useSessionStore();
     m_settings->sync();
 }
 
 QString CProfile::FileName() const
 {
-    return m_settings->fileName();
+    return m_strFileName;
 }

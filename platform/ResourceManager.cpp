@@ -1,4 +1,5 @@
 #include "ResourceManager.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -136,8 +137,8 @@ CToolbarResource readToolbar(QXmlStreamReader &xml)
 
 bool CResourceManager::LoadFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -1,4 +1,5 @@
 #include "ShellRegistration.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,9 +48,13 @@ QString execQuote(const QString &path)
 // Writes the file only when its content differs; false on a write error.
 bool writeIfChanged(const QString &path, const QByteArray &content, bool *changed)
 {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+    QFile existing;
+    if (RegularFile::OpenForReading(existing, path) && existing.readAll() == content)
         return true;
+    // A FIFO or device where the file should be is the user's doing, and
+    // is left to them.
+    if (!RegularFile::MayReplace(path))
+        return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
@@ -56,15 +63,31 @@ bool writeIfChanged(const QString &path, const QByteArray &content, bool *change
     return true;
 }
 
-void runQuietly(const QString &program, const QStringList &args)
+constexpr int kCacheUpdateMs = 10000;
+
+// The rebuilds still running, in the order they were started.
+std::vector<std::unique_ptr<QProcess>> &cacheUpdates()
+{
+    static std::vector<std::unique_ptr<QProcess>> running;
+    return running;
+}
+
+// Runs a cache's program on its own; wait makes it the caller's business.
+void runQuietly(const QString &program, const QStringList &args, bool wait = true)
 {
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty())
         return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(found, args);
-    process.waitForFinished(10000);
+    // One rebuild of a cache at a time, and none after an older one.
+    WaitForShellCacheUpdates();
+    auto process = std::make_unique<QProcess>();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(found, args);
+    if (wait)
+        process->waitForFinished(kCacheUpdateMs);
+    else
+        cacheUpdates().push_back(std::move(process));
 }
 
 // mimeapps.list: "[Default Applications]" then "type=entry.desktop;".
@@ -73,8 +96,8 @@ bool bindDefault(const QString &mimeType, const QString &desktopId, bool remove)
 {
     const QString path = ShellMimeAppsPath();
     QStringList lines;
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile in;
+    if (RegularFile::OpenForReading(in, path))
         lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
     in.close();
     while (!lines.isEmpty() && lines.last().isEmpty())
@@ -133,8 +156,8 @@ QStringList otherTypesClaiming(const QString &glob, const QString &ownType)
 {
     QStringList types;
     for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-        QFile globs(dir + QStringLiteral("/mime/globs2"));
-        if (!globs.open(QIODevice::ReadOnly | QIODevice::Text))
+        QFile globs;
+        if (!RegularFile::OpenForReading(globs, dir + QStringLiteral("/mime/globs2")))
             continue;
         // Lines of "weight:type:glob[:flags]"; a glob without the
         // case-sensitive flag matches in any case.
@@ -195,6 +218,14 @@ void refreshDesktopDatabase()
 
 } // namespace
 
+void WaitForShellCacheUpdates()
+{
+    for (const std::unique_ptr<QProcess> &process : cacheUpdates())
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(kCacheUpdateMs);
+    cacheUpdates().clear();
+}
+
 QString ShellMimePackagePath(const CShellFileType &type)
 {
     return dataHome() + QStringLiteral("/mime/packages/") + mimeFileStem(type) + QStringLiteral(".xml");
@@ -224,7 +255,7 @@ bool ShellFileTypeInstalledSystemWide(const CShellFileType &type)
     return false;
 }
 
-bool RegisterShellFileType(const CShellFileType &type)
+bool RegisterShellFileType(const CShellFileType &type, bool waitForCaches)
 {
     // A package put both where every user's desktop reads them; a copy in
     // the user's folders would only shadow the packaged entry and outlive it.
@@ -263,14 +294,17 @@ bool RegisterShellFileType(const CShellFileType &type)
     ok = bindDefault(type.mimeType, type.desktopId, false) && ok;
     // The desktop's caches are rebuilt only after a change.
     if (mimeChanged)
-        runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")});
+        runQuietly(QStringLiteral("update-mime-database"), {dataHome() + QStringLiteral("/mime")}, waitForCaches);
     if (desktopChanged)
-        runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")});
+        runQuietly(QStringLiteral("update-desktop-database"), {dataHome() + QStringLiteral("/applications")},
+                   waitForCaches);
     return ok;
 }
 
 bool UnregisterShellFileType(const CShellFileType &type)
 {
+    // A rebuild still running would put back what is removed here.
+    WaitForShellCacheUpdates();
     bool ok = true;
     for (const QString &path : {ShellMimePackagePath(type), ShellDesktopEntryPath(type)})
         if (QFileInfo::exists(path) && !QFile::remove(path))

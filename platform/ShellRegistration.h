@@ -16,7 +16,12 @@ struct CShellFileType {
 
 // Writes what changed; true when everything is in place. Writes nothing
 // when the system already has the entry and the type (an installed package).
-bool RegisterShellFileType(const CShellFileType &type);
+// The desktop's caches are rebuilt after a change by their own programs;
+// without waitForCaches (at every start) nothing waits for them.
+bool RegisterShellFileType(const CShellFileType &type, bool waitForCaches);
+// Waits, a few seconds at most, for cache rebuilds still running, so that
+// what comes after (the program's end, a removal) finds them done.
+void WaitForShellCacheUpdates();
 // True when a system data folder (not the user's) holds both the desktop
 // entry and the MIME type under the names registration would write.
 bool ShellFileTypeInstalledSystemWide(const CShellFileType &type);

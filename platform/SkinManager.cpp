@@ -1,4 +1,5 @@
 #include "SkinManager.h"
+#include "RegularFile.h"
 
 #include "OutlinedControlsStyle.h"
 
@@ -77,8 +78,8 @@ QPalette makePalette(const Roles &normal, const Roles &disabled)
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenForReading(file, path))
         return {};
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))

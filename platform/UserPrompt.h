@@ -5,6 +5,7 @@
 // been shown, and answer it, without a modal window blocking the run.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,11 @@ public:
     virtual ~CUserPrompt() = default;
     // type: MB_* buttons and icon; returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const QString &text, const QString &caption, unsigned type);
+    // A question with buttons of its own, a Cancel button after them, and
+    // detail the user may unfold (none when empty); returns the index of
+    // the button chosen, -1 for Cancel or a closed box.
+    virtual int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                          const QString &detail);
     virtual void Beep(unsigned type);
     // Return an empty string when the user cancels. The save dialog gives
     // a name typed without an extension the chosen filter's extension
@@ -43,6 +49,24 @@ public:
     // The print preview: paint draws every page onto the printer it gets.
     // pagesShown is the preview's page count (1 or 2), read and written back.
     virtual void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown);
+    // What the user reads in the terminal: the usage and the version on
+    // stdout, and on stderr (error), after the program's name, what a run
+    // without a window has to tell.
+    virtual void WriteToTerminal(const QString &text, bool error);
+};
+
+// While one lives, message boxes go to the terminal as errors and take
+// their default answer: the run shows no window, so a box would wait for a
+// user who may never see it.
+class CTerminalMessages {
+public:
+    CTerminalMessages();
+    ~CTerminalMessages();
+    CTerminalMessages(const CTerminalMessages &) = delete;
+    CTerminalMessages &operator=(const CTerminalMessages &) = delete;
+
+private:
+    bool m_bBefore;
 };
 
 // The prompt in use; the default one shows real dialogs.

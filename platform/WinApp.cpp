@@ -41,6 +41,7 @@ CWinApp::CWinApp()
 
 CWinApp::~CWinApp()
 {
+    WaitForShellCacheUpdates();
     m_pDocTemplate.reset();
     if (g_app == this)
         g_app = nullptr;
@@ -73,10 +74,13 @@ int CWinApp::Run()
         m_pInstanceChannel.reset();
         if (m_pDocTemplate)
             m_pDocTemplate->CloseAllDocuments();
+        // While Qt is still there to wait with.
+        WaitForShellCacheUpdates();
         return m_nExitCode;
     }
     int status = QApplication::exec();
     ExitInstance();
+    WaitForShellCacheUpdates();
     return status;
 }
 
@@ -127,6 +131,7 @@ void CWinApp::LoadStdProfileSettings(int maxMRU)
             m_pRecentFileList->ReadList(*m_pProfile);
     }
     m_nNumPreviewPages = GetProfileInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), 0);
+    m_printSetup.Load(m_pProfile.get());
 }
 
 void CWinApp::SaveStdProfileSettings()
@@ -162,8 +167,32 @@ void CWinApp::ParseCommandLine(CCommandLineInfo &info) const
     info.Parse(m_arguments);
 }
 
+bool CWinApp::AnswerCommandLine(const CCommandLineInfo &info)
+{
+    if (!info.m_strError.isEmpty()) {
+        UserPrompt().WriteToTerminal(LoadResString(IDS_UNKNOWN_SWITCH).arg(info.m_strError), true);
+        m_nExitCode = 2;
+        return false;
+    }
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::AppHelp:
+        UserPrompt().WriteToTerminal(LoadResString(IDS_COMMAND_LINE_USAGE).arg(QFileInfo(ModuleFileName()).fileName()),
+                                     false);
+        break;
+    case CCommandLineInfo::AppVersion:
+        UserPrompt().WriteToTerminal(m_pszAppName + QLatin1Char(' ') + QCoreApplication::applicationVersion(), false);
+        break;
+    default:
+        return true;
+    }
+    m_nExitCode = 0;
+    return false;
+}
+
 bool CWinApp::ProcessShellCommand(CCommandLineInfo &info)
 {
+    if (!AnswerCommandLine(info))
+        return false;
     if (info.MayHandOver() && HandOverToRunningInstance(info)) {
         m_nExitCode = 0;
         return false;  // the running program has it; this one ends here
@@ -184,6 +213,8 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo &info)
     case CCommandLineInfo::AppUnregister:
         m_nExitCode = UnregisterShellFileTypes() ? 0 : 1;
         return false;
+    case CCommandLineInfo::AppHelp:
+    case CCommandLineInfo::AppVersion:
     case CCommandLineInfo::FileNothing:
         return true;
     }
@@ -197,6 +228,8 @@ CDocument *CWinApp::OpenDocumentFile(const QString &path)
 
 bool CWinApp::PrintFromCommandLine(const CCommandLineInfo &info)
 {
+    // No window is shown: why the print failed goes to the terminal.
+    CTerminalMessages toTerminal;
     if (info.m_strFileName.isEmpty()) {
         AfxMessageBox(LoadResString(IDS_PRINT_NO_FILE), MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -281,11 +314,13 @@ static CShellFileType shellFileType(const CSingleDocTemplate &t, const QString &
     return type;
 }
 
-bool CWinApp::RegisterShellFileTypes(bool)
+bool CWinApp::RegisterShellFileTypes(bool compat)
 {
     if (!m_pDocTemplate)
         return false;
-    return RegisterShellFileType(shellFileType(*m_pDocTemplate, m_pszAppName));
+    // The start goes on while the desktop rebuilds its caches; --register
+    // (compat) ends only once they are in place.
+    return RegisterShellFileType(shellFileType(*m_pDocTemplate, m_pszAppName), compat);
 }
 
 bool CWinApp::UnregisterShellFileTypes()

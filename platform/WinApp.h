@@ -48,6 +48,10 @@ public:
     CSingleDocTemplate *GetDocTemplate() const { return m_pDocTemplate.get(); }
 
     void ParseCommandLine(CCommandLineInfo &info) const;
+    // What the command line can have answered before anything is made: the
+    // usage, the version (stdout, status 0) or its mistake (stderr, status
+    // 2). False when it was, and the run ends here.
+    bool AnswerCommandLine(const CCommandLineInfo &info);
     bool ProcessShellCommand(CCommandLineInfo &info);
     virtual CDocument *OpenDocumentFile(const QString &path);
 

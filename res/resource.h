@@ -17,6 +17,9 @@ constexpr unsigned IDS_NO_MEMORY_TO_EDIT = 23203;
 constexpr unsigned ID_LANGUAGE_CHINESE = 21000;
 constexpr unsigned ID_LANGUAGE_ENGLISH = 21001;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 21010;
+// "--language" with a code the program has no language for, or none.
+constexpr unsigned IDS_UNKNOWN_LANGUAGE = 21011;
+constexpr unsigned IDS_LANGUAGE_NEEDS_CODE = 21012;
 // Titles of the bars and of the editor's tab page.
 constexpr unsigned IDS_MENU_BAR_TITLE = 21020;
 constexpr unsigned IDS_TOOLBAR_TITLE = 21021;
@@ -118,6 +121,16 @@ constexpr unsigned ID_VIEW_TOGGLE_FOLD = 24062;
 constexpr unsigned IDS_FOLDING = 24063;
 // An XML file the runtime refuses can be opened as text, to repair it.
 constexpr unsigned IDS_OPEN_FOR_REPAIR = 24050;
+// A printed page's footer: its number (%1) of the count (%2).
+constexpr unsigned IDS_PRINT_PAGE_NUMBER = 24070;
+// A file that is no file, comments an old-style save drops, and a write
+// over a file that was cut short.
+constexpr unsigned IDS_NOT_A_FILE = 27000;
+constexpr unsigned IDS_OPENSTEP_DROPS_COMMENTS = 27001;
+constexpr unsigned IDS_INTERRUPTED_SAVE = 27010;
+constexpr unsigned IDS_RECOVERY_RESTORE = 27012;
+constexpr unsigned IDS_RECOVERY_KEEP = 27013;
+constexpr unsigned IDS_RECOVERY_NOT_RESTORED = 27014;
 constexpr unsigned IDD_GOTO_LINE = 24100;
 constexpr unsigned IDC_GOTO_LINE_LABEL = 24101;
 constexpr unsigned IDC_GOTO_LINE_NUMBER = 24102;
@@ -149,9 +162,9 @@ constexpr unsigned ID_BOOKMARK_PREV = 32775;
 constexpr unsigned ID_VIEW_LINENUMBERS = 32776;
 constexpr unsigned ID_STYLE_COLOR = 32778;
 // The style at the caret takes the skin's own colour back.
-constexpr unsigned ID_STYLE_COLOR_RESET = 27001;
+constexpr unsigned ID_STYLE_COLOR_RESET = 27021;
 // A skin the user chose that does not read.
-constexpr unsigned IDS_SKIN_UNREADABLE = 27000;
+constexpr unsigned IDS_SKIN_UNREADABLE = 27020;
 constexpr unsigned ID_CANCEL_MODE = 32768;
 constexpr unsigned ID_SKIN_FIRST = 32785;
 constexpr unsigned ID_SKIN_CUSTOM = 32793;

@@ -41,7 +41,7 @@ QString CPlistTreeModel::RowMimeType()
 
 CPlistTreeModel::~CPlistTreeModel() = default;
 
-void CPlistTreeModel::SetList(CKsRef list)
+void CPlistTreeModel::SetList(std::shared_ptr<KsObject> list)
 {
     beginResetModel();
     m_top.children.clear();
@@ -220,7 +220,7 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
                     (role == Qt::ToolTipRole && index.column() == KeyColumn)))
         if (QVariant mark = m_marks(index, role); mark.isValid())
             return mark;
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != TextRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (role == Qt::EditRole && index.column() == ValueColumn) {
         // The editors take the value itself, not its shown text.

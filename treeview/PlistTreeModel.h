@@ -29,8 +29,6 @@ public:
 
     // The node's type (KS_TYPE_*) under this role, for the editors.
     static constexpr int TypeRole = Qt::UserRole + 1;
-    // The whole value as text (a string's every line), for the filter.
-    static constexpr int TextRole = Qt::UserRole + 2;
     // The format of a dragged row: its path, its parts separated by U+001F.
     static QString RowMimeType();
 
@@ -39,7 +37,7 @@ public:
 
     // Shows list, read with ranges from the text that is now the editor's;
     // null shows nothing.
-    void SetList(CKsRef list);
+    void SetList(std::shared_ptr<KsObject> list);
     bool HasList() const { return bool(m_list); }
     // Whether the list is still the reading of the text: once the text has
     // changed, the rows still show the list but its ranges mean nothing, so
@@ -53,6 +51,8 @@ public:
     void SetMarks(Marks marks);
 
     KsPropertyListRef List() const { return m_list.get(); }
+    // The list, for work on another thread that must keep its nodes alive.
+    std::shared_ptr<KsObject> SharedList() const { return m_list; }
     KsNodeRef NodeOf(const QModelIndex &index) const;
     // The row as the structural edits name it.
     CTreePlace PlaceOf(const QModelIndex &index) const;
@@ -105,7 +105,7 @@ private:
     Apply m_apply;
     Text m_text;
     Marks m_marks;
-    CKsRef m_list;
+    std::shared_ptr<KsObject> m_list;
     bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row
 };

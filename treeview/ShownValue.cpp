@@ -13,9 +13,6 @@ namespace {
 
 // Seconds from the Unix epoch to the runtime's, 2001-01-01T00:00:00Z.
 constexpr qint64 kEpoch2001 = 978307200;
-// Data shows its size and this many of its first bytes.
-constexpr int32_t kDataShown = 8;
-
 }  // namespace
 
 QString TypeName(int32_t type)
@@ -25,7 +22,18 @@ QString TypeName(int32_t type)
     return LoadResString(IDS_TREE_TYPE_STRING + unsigned(type - KS_TYPE_STRING));
 }
 
+CRowWords CRowWords::Load()
+{
+    return {LoadResString(IDS_TREE_ROOT), LoadResString(IDS_TREE_YES), LoadResString(IDS_TREE_NO),
+            LoadResString(IDS_TREE_BYTES), LoadResString(IDS_TREE_ITEMS)};
+}
+
 QString ValueText(KsNodeRef node)
+{
+    return ValueText(node, CRowWords::Load());
+}
+
+QString ValueText(KsNodeRef node, const CRowWords &words)
 {
     const int32_t type = g_ks.KsNodeGetType(node);
     int32_t n = 0;
@@ -56,11 +64,11 @@ QString ValueText(KsNodeRef node)
         return t.toString(Qt::ISODate);
     }
     case KS_TYPE_BOOLEAN:
-        return LoadResString(g_ks.KsNodeGetBoolean(node) ? IDS_TREE_YES : IDS_TREE_NO);
+        return g_ks.KsNodeGetBoolean(node) ? words.yes : words.no;
     case KS_TYPE_DATA: {
         const uint8_t *p = g_ks.KsNodeGetBytes(node, &n);
         const QByteArray shown(reinterpret_cast<const char *>(p), std::min(n, kDataShown));
-        QString text = LoadResString(IDS_TREE_BYTES).arg(n);
+        QString text = words.bytes.arg(n);
         if (n > 0)
             text += QStringLiteral(": ") + QString::fromLatin1(shown.toHex(' ')) +
                     (n > kDataShown ? QStringLiteral(" …") : QString());
@@ -68,7 +76,7 @@ QString ValueText(KsNodeRef node)
     }
     case KS_TYPE_ARRAY:
     case KS_TYPE_DICTIONARY:
-        return LoadResString(IDS_TREE_ITEMS).arg(g_ks.KsNodeGetCount(node));
+        return words.items.arg(g_ks.KsNodeGetCount(node));
     default:
         return {};
     }

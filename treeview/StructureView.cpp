@@ -23,7 +23,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
-#include <QSortFilterProxyModel>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -80,9 +80,9 @@ int CStructureView::OnCreate(CCreateContext *context)
                                                      CScintillaWnd *e = editor();
                                                      return e ? e->TextInPlace() : std::string_view();
                                                  });
-    m_pProxy = std::make_unique<CKeyValueFilter>();
-    m_pProxy->setRecursiveFilteringEnabled(true);
-    m_pProxy->setSourceModel(m_pModel.get());
+    m_pProxy = std::make_unique<CKeyValueFilter>(m_pModel.get());
+    m_pFilterWalk = std::make_unique<CTreeFilter>();
+    connect(m_pFilterWalk.get(), &CTreeFilter::ready, this, [this] { onFiltered(); });
 
     m_pPage = new QWidget(this);
     auto *layout = new QVBoxLayout(m_pPage);
@@ -90,7 +90,6 @@ int CStructureView::OnCreate(CCreateContext *context)
     layout->setSpacing(2);
     m_pFilter = new QLineEdit(m_pPage);
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
-    m_pFilter->setClearButtonEnabled(true);
     layout->addWidget(m_pFilter);
     // The tree, and beside it the differences of a comparison while one is open.
     m_pSplit = new QSplitter(Qt::Horizontal, m_pPage);
@@ -141,12 +140,31 @@ int CStructureView::OnCreate(CCreateContext *context)
     connect(m_pError, &QLabel::linkActivated, this, [this] { goToError(); });
     m_pStack->addWidget(m_pError);
 
-    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) { applyFilter(text); });
+    // The filter's containers open as they come into sight, once the
+    // scrolling that brought them is done.
+    connect(m_pTree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (std::exchange(m_openSoon, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_openSoon = false;
+            openInSight();
+        }, Qt::QueuedConnection);
+    });
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button shows only beside a text, and finding its icon
+        // in the icon theme takes thousands of file lookups: not at start-up.
+        if (!text.isEmpty() && !m_pFilter->isClearButtonEnabled())
+            m_pFilter->setClearButtonEnabled(true);
+        applyFilter(text);
+    });
+    // The rows expanded in the whole tree; the filter's are its own.
     connect(m_pTree, &QTreeView::expanded, this, [this](const QModelIndex &at) {
-        m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.insert(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     connect(m_pTree, &QTreeView::collapsed, this, [this](const QModelIndex &at) {
-        m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
+        if (!filtering())
+            m_expanded.remove(m_pModel->PathOf(sourceIndex(at)).join(kPathSeparator));
     });
     return 0;
 }
@@ -235,6 +253,9 @@ void CStructureView::FinishReading()
     if (m_asked && *m_asked == m_changes)
         if (std::optional<CTreeReading> reading = m_pReader->Wait(*m_asked))
             show(std::move(*reading));
+    // A reading held for its filter's rows: the commands want the tree in step.
+    if (m_pHeldReading)
+        FinishFiltering();
 }
 
 void CStructureView::rebuildSoon()
@@ -275,6 +296,19 @@ void CStructureView::show(CTreeReading reading)
         return;
     if (m_asked && *m_asked <= reading.ticket)
         m_asked.reset();
+    // While filtering, the new list is swapped in with its rows, once they
+    // are worked out; the tree shown stays until then.
+    if (filtering() && reading.list) {
+        m_pHeldReading = std::make_unique<CTreeReading>(std::move(reading));
+        startFilter(m_pHeldReading->list);
+        return;
+    }
+    m_pHeldReading.reset();
+    showReading(std::move(reading));
+}
+
+void CStructureView::showReading(CTreeReading reading)
+{
     m_built = true;
     m_builtChanges = reading.ticket;
 
@@ -299,6 +333,25 @@ void CStructureView::show(CTreeReading reading)
     m_pStack->setCurrentWidget(m_pTree);
     // The marks are of the text the tree now reads, if the comparison is.
     m_pTree->viewport()->update();
+    // The page came to the front before this reading: the caret's element,
+    // unless the user chose another row in the tree shown meanwhile.
+    if (std::exchange(m_selectCaret, false) && selected == m_pathOnActivate && m_pModel->IsInStep()) {
+        if (CScintillaWnd *e = editor())
+            selected = m_pModel->PathOf(m_pModel->IndexAtOffset(e->CaretPosition()));
+        m_pathOnActivate = selected;
+    }
+    if (filtering()) {
+        // Shown once the rows kept of the new list are in (onFiltered).
+        if (!selected.isEmpty())
+            m_filterSelect = selected;
+        return;
+    }
+    restoreExpanded();
+    selectPath(selected);
+}
+
+void CStructureView::restoreExpanded()
+{
     // Parents before their children, so each path is expanded from the top.
     QStringList paths(m_expanded.begin(), m_expanded.end());
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
@@ -310,16 +363,33 @@ void CStructureView::show(CTreeReading reading)
     }
     if (!m_pTree->isExpanded(viewIndex(m_pModel->index(0, 0))))
         m_pTree->expand(viewIndex(m_pModel->index(0, 0)));
-    // While filtering, every match stays in view, as when the filter was typed.
-    if (m_pTree->model() == m_pProxy.get())
-        m_pTree->expandAll();
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
+}
+
+void CStructureView::selectPath(const QStringList &path)
+{
+    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(path));
     if (again.isValid()) {
         for (QModelIndex p = again.parent(); p.isValid(); p = p.parent())
             m_pTree->expand(p);
         m_pTree->setCurrentIndex(again);
         m_pTree->scrollTo(again);
     }
+}
+
+void CStructureView::selectCaretRow()
+{
+    // A text changed since the tree was built is read on the worker, as
+    // after an edit, so the page comes to the front at once with the tree
+    // it showed; the caret's element is selected once the new one is in.
+    // Only the first showing reads here: there is nothing to show meanwhile.
+    if (m_built && !upToDate()) {
+        m_selectCaret = true;
+        rebuildSoon();
+        return;
+    }
+    Refresh();
+    if (CScintillaWnd *e = editor())
+        SelectAtOffset(e->CaretPosition());
 }
 
 void CStructureView::SelectAtOffset(long offset)
@@ -362,8 +432,7 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
     if (!editor || !m_pModel)
         return;
     if (activate && activateView == this) {
-        Refresh();
-        SelectAtOffset(editor->CaretPosition());
+        selectCaretRow();
         m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
         m_pTree->setFocus();
     } else if (!activate && deactiveView == this && m_pModel->HasList()) {
@@ -392,6 +461,9 @@ void CStructureView::OnInitialUpdate()
     if (m_pCopy)
         m_pCopy->Stop();
     m_asked.reset();
+    // Nor is a reading of it held for the filter's rows, nor those rows.
+    m_pHeldReading.reset();
+    ++m_filterTicket;
     if (m_pModel)
         m_pModel->SetInStep(false);
     // A list opened while this page is in front would otherwise go on
@@ -471,19 +543,4 @@ void CStructureView::tellRefusals()
     const QScopedValueRollback telling(m_bTelling, true);
     while (!m_refusals.isEmpty())
         AfxMessageBox(m_refusals.takeFirst(), MB_OK | MB_ICONEXCLAMATION);
-}
-
-void CStructureView::applyFilter(const QString &text)
-{
-    const QStringList selected = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    if (text.isEmpty()) {
-        m_pTree->setModel(m_pModel.get());
-    } else {
-        m_pProxy->SetWanted(text);
-        m_pTree->setModel(m_pProxy.get());
-        m_pTree->expandAll();
-    }
-    const QModelIndex again = viewIndex(m_pModel->IndexOfPath(selected));
-    if (again.isValid())
-        m_pTree->setCurrentIndex(again);
 }

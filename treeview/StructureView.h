@@ -11,6 +11,7 @@
 #include "TreeEdits.h"
 #include "View.h"
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CScintillaWnd;
 class CDifferenceList;
@@ -28,9 +30,11 @@ class QTimer;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QModelIndex;
 class CKeyValueFilter;
 class CTreeReader;
+class CTreeFilter;
+struct CFilterRows;
+struct CTreeReading;
 class QStackedWidget;
 class QTreeView;
 
@@ -56,6 +60,8 @@ public:
     // Shows the reading that is on its way for the text as it is now, once
     // it is done; nothing when none is.
     void FinishReading();
+    // Shows the filter's rows that are on their way, once they are in.
+    void FinishFiltering();
     // Selects the row of the element that holds byte offset of the text.
     void SelectAtOffset(long offset);
     // Puts the editor's caret on the selected row's element.
@@ -89,6 +95,12 @@ public:
     QLabel *ErrorLabel() const { return m_pError; }
     CPlistTreeModel *Model() const { return m_pModel.get(); }
     bool IsShowingError() const;
+    // Whether a filter typed is still being worked out: the rows shown are
+    // those of the filter before until it is in.
+    bool IsFilterPending() const { return m_filterPending; }
+    // A row of the model as the tree shows it (through the filter), and back.
+    QModelIndex ViewIndex(const QModelIndex &source) const { return viewIndex(source); }
+    QModelIndex SourceIndex(const QModelIndex &view) const { return sourceIndex(view); }
 
     void OnActivateView(bool activate, CView *activateView, CView *deactiveView) override;
     void OnInitialUpdate() override;
@@ -105,8 +117,11 @@ private:
     void rebuildSoon();
     // One slice of the copy for the worker; the last hands it over.
     void onRead();
-    void show(struct CTreeReading reading);
-    // Tells the user why an edit was refused, once the edit has returned.
+    // On coming to the front: the caret's element, read again first if the
+    // text changed.
+    void selectCaretRow();
+    void show(CTreeReading reading);
+    void showReading(CTreeReading reading);
     void refuse(unsigned id, const QStringList &arguments);
     void tellRefusals();
     // The selected row, and whether there is one.
@@ -117,7 +132,21 @@ private:
     void pasteAfterCurrent();
     void apply(CTreeChange (CTreeEdits::*edit)(const CTreePlace &) const);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The filter (StructureViewFilter.cpp): the rows it keeps are worked
+    // out on a worker for each text typed and each new reading, and shown
+    // once they are in; the whole tree comes back as it was when the
+    // filter is cleared.
+    bool filtering() const;
     void applyFilter(const QString &text);
+    void startFilter(std::shared_ptr<KsObject> list);
+    void onFiltered();
+    void showFiltered(std::shared_ptr<const CFilterRows> rows);
+    void openInSight();
+    void showWhole();
+    void showModel(QAbstractItemModel *model);
+    void restoreExpanded();
+    void rememberFilterSelection();
+    void selectPath(const QStringList &path);
     void goToError();
     QModelIndex viewIndex(const QModelIndex &source) const;
     QModelIndex sourceIndex(const QModelIndex &view) const;
@@ -157,7 +186,17 @@ private:
     QStringList m_selectAfter;     // the row an edit asks to select once the tree is rebuilt
     QStringList m_selectedAtEdit;  // the row selected when it asked: another chosen since wins
     QStringList m_pathOnActivate;  // the selection when the page came to the front
-    QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator
+    bool m_selectCaret = false;    // the reading on its way selects the caret's element
+    QSet<QString> m_expanded;      // paths of expanded rows, joined by kPathSeparator (of the whole tree)
+    std::unique_ptr<CTreeFilter> m_pFilterWalk;
+    uint64_t m_filterTicket = 0;   // names the rows asked for last; an older answer is dropped
+    bool m_filterPending = false;
+    // A reading that came in while filtering: swapped in with its rows.
+    std::unique_ptr<CTreeReading> m_pHeldReading;
+    QStringList m_filterSelect;    // the row to select once the rows are in, and when the filter is cleared
+    QStringList m_filterSelected;  // the row the filter's rows were shown with: another chosen since wins
+    std::vector<bool> m_opened;    // the containers kept that were opened once
+    bool m_openSoon = false;
     QStringList m_refusals;        // the messages of refused edits not shown yet
     bool m_bTelling = false;       // one of them is being shown
 

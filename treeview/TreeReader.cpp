@@ -34,7 +34,7 @@ CTreeReading ReadTree(uint64_t ticket, std::string_view text)
     CKsRef data(g_ks.KsDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()), int32_t(text.size())));
     KsStringRef message = nullptr;
     if (data)
-        reading.list.reset(g_ks.KsPropertyListCreateFromXMLDataWithRanges(nullptr, data.get(), 0, &message));
+        reading.list = CKsRef(g_ks.KsPropertyListCreateFromXMLDataWithRanges(nullptr, data.get(), 0, &message));
     CKsRef messageRef(message);
     if (messageRef)
         reading.error = KsErrorText(messageRef.get()).value_or(QString());

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,7 @@
 // the byte offset the message names, -1 when it names none).
 struct CTreeReading {
     uint64_t ticket = 0;
-    CKsRef list;
+    std::shared_ptr<KsObject> list;  // shared with the filter's walk
     QString error;
     long errorOffset = -1;
 };

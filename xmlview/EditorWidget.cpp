@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include <memory>
@@ -49,8 +50,25 @@ private:
 };
 } // namespace
 
+namespace {
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool CEditorWidget::event(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::event(event);
@@ -60,8 +78,22 @@ bool CEditorWidget::event(QEvent *event)
     }
 }
 
+void CEditorWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // Ctrl+Alt is how some keyboards type their third characters.
+    const bool altChord = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+    if (altChord && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QsciScintillaBase::keyPressEvent(event);
+}
+
 bool CEditorWidget::viewportEvent(QEvent *event)
 {
+    if (isUserInput(event->type()))
+        m_styler.NoteInput();
     const CAction action(m_journal);
     try {
         return QsciScintillaBase::viewportEvent(event);

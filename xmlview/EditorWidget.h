@@ -30,6 +30,9 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    // Alt with a character is the menus' (an access key) or no one's: the
+    // component would type the character into the text.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // A dropped file opens the way a file dropped anywhere on the window
     // does; a dropped text is the component's own text drop.

@@ -165,9 +165,9 @@ void CLiveCheck::ShowInPane(const QString &text)
 
 bool CLiveCheck::GoToError()
 {
-    const long at = ErrorPosition();
-    if (m_bValid || at < 0)
+    if (!CanGoToError())
         return false;
+    const long at = ErrorPosition();
     m_editor.MoveCaret(at);
     // An error inside a folded block is shown, not jumped to unseen.
     m_editor.RevealCaret();

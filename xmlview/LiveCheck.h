@@ -42,6 +42,7 @@ public:
     void Show(bool valid, const QString &message);
     // Puts the caret at the error; false when there is none to go to.
     bool GoToError();
+    bool CanGoToError() const { return !m_bValid && ErrorPosition() >= 0; }
 
     bool IsValid() const { return m_bValid; }
     // The runtime's message on the text; empty while it is valid.

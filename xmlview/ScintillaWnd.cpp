@@ -360,18 +360,8 @@ void CScintillaWnd::ApplyXmlSettings()
     Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPENMID, Sci::SC_MARK_EMPTY);
     Send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERMIDTAIL, Sci::SC_MARK_EMPTY);
 
-    static const struct {
-        int style;
-        quint32 colour;
-    } kXmlColours[] = {
-        {kStyleDefault, 0x000000},      {kStyleTagUnknown, 0x004000},
-        {kStyleNumber, 0xFF0000},       {kStyleDoubleString, 0x0014C8},
-        {kStyleComment, 0xFF0000},      {kStyleEntity, 0x4000FF},
-        {kStyleTagEnd, 0x000000},
-    };
-    for (const auto &entry : kXmlColours)
-        Send(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(entry.style),
-             static_cast<long>(entry.colour));
+    for (const StyleColour &entry : XmlColours())
+        SetStyleFore(entry.style, entry.colour);
 
     Send(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x00FF00L);
     Send(Sci::SCI_CONVERTEOLS, Sci::SC_EOL_LF);
@@ -380,7 +370,17 @@ void CScintillaWnd::ApplyXmlSettings()
     ShowLineNumbers(true);
     ShowFoldMargin(true);
     ShowMarkerMargin(true);
-    SetStyleFore(kStyleTag, 0xFF0000);
+}
+
+const std::vector<CScintillaWnd::StyleColour> &CScintillaWnd::XmlColours()
+{
+    static const std::vector<StyleColour> colours = {
+        {kStyleDefault, 0x000000},      {kStyleTagUnknown, 0x004000},
+        {kStyleNumber, 0xFF0000},       {kStyleDoubleString, 0x0014C8},
+        {kStyleComment, 0xFF0000},      {kStyleEntity, 0x4000FF},
+        {kStyleTagEnd, 0x000000},       {kStyleTag, 0xFF0000},
+    };
+    return colours;
 }
 
 void CScintillaWnd::ApplyDocumentSettings()

@@ -91,6 +91,14 @@ public:
     virtual bool IsOvertype();
     virtual void SetOvertype(bool on);
     virtual void ApplyXmlSettings();
+    // The set-up's XML colours (0x00BBGGRR) of the styles it colours, on
+    // the component's black on white: what ApplyXmlSettings gives the text
+    // and what paper shows whatever the skin.
+    struct StyleColour {
+        int style;
+        quint32 colour;
+    };
+    static const std::vector<StyleColour> &XmlColours();
     virtual void HighlightBraces();
     virtual void HandleMarginClick(int margin, long position);
     // Bookmark lines are 1-based.

@@ -1,6 +1,9 @@
 #include "ViewportStyler.h"
 
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintillabase.h>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +12,16 @@ namespace {
 using Sci = QsciScintillaBase;
 
 // Lines between the last styled line and the first one to show that are
-// styled on the way rather than skipped: a few milliseconds of lexing.
+// styled on the way rather than skipped: a few milliseconds of lexing. The
+// same bound holds for carrying the exact stretch down before a paint.
 constexpr long kMaxGapLines = 2000;
+// Carrying the exact stretch down between events: lines a call of the
+// lexer takes, and how long a slice may hold the window.
+constexpr long kSliceLines = 250;
+constexpr qint64 kSliceNanoseconds = 1'000'000;
+// The slices begin once the user has paused this long, and pause again at
+// each key or click: typing and scrolling do not wait for them.
+constexpr int kCatchUpDelayMs = 100;
 // How far up a restart line is looked for before settling for the nearest
 // styled line above, however far.
 constexpr long kMaxRestartSearchLines = 20000;
@@ -23,6 +34,26 @@ constexpr int kBulkChanges = 64;
 constexpr long kRestingLineState = 0x110;
 // Blank bytes looked through for the end of the line above a restart line.
 constexpr long kMaxBlankRun = 4096;
+
+// States the lexer cannot start from: inside a tag it goes back to the
+// line where the tag opened, however far, and styles from there.
+bool inTag(int style)
+{
+    switch (style) {
+    case QsciLexerHTML::Tag:
+    case QsciLexerHTML::UnknownTag:
+    case QsciLexerHTML::Attribute:
+    case QsciLexerHTML::UnknownAttribute:
+    case QsciLexerHTML::HTMLNumber:
+    case QsciLexerHTML::HTMLDoubleQuotedString:
+    case QsciLexerHTML::HTMLSingleQuotedString:
+    case QsciLexerHTML::OtherInTag:
+    case QsciLexerHTML::Script:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isBlank(char c)
 {
@@ -151,6 +182,8 @@ CViewportStyler::CViewportStyler(QsciScintillaBase *editor) : QObject(editor), m
             [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
                 onModified(position, type, length);
             });
+    m_catchUp.setSingleShot(true);
+    connect(&m_catchUp, &QTimer::timeout, this, &CViewportStyler::catchUpSlice);
     Reset();
 }
 
@@ -177,6 +210,15 @@ void CViewportStyler::Reset()
     m_nChangesSincePaint = 0;
     m_styled.assign(size_t(lineCount()), 0);
     m_nLastStyled = -1;
+    m_nExact = 0;
+}
+
+void CViewportStyler::unstyle(long line)
+{
+    if (line < 0 || line >= long(m_styled.size()))
+        return;
+    m_styled[size_t(line)] = 0;
+    m_nExact = std::min(m_nExact, line);
 }
 
 void CViewportStyler::unstyleFrom(long line)
@@ -185,6 +227,16 @@ void CViewportStyler::unstyleFrom(long line)
     if (line <= m_nLastStyled)
         std::fill(m_styled.begin() + line, m_styled.begin() + m_nLastStyled + 1, 0);
     m_nLastStyled = std::min(m_nLastStyled, line - 1);
+    m_nExact = std::min(m_nExact, line);
+}
+
+long CViewportStyler::exactEnd()
+{
+    const size_t size = m_styled.size();
+    const size_t from = std::min(size_t(std::max(0L, m_nExact)), size);
+    const void *gap = from < size ? std::memchr(m_styled.data() + from, 0, size - from) : nullptr;
+    m_nExact = gap ? long(static_cast<const uint8_t *>(gap) - m_styled.data()) : long(size);
+    return m_nExact;
 }
 
 void CViewportStyler::onModified(int position, int type, int)
@@ -197,6 +249,7 @@ void CViewportStyler::onModified(int position, int type, int)
     if (m_nBulkFrom >= 0) {
         m_nFirstChange = m_nFirstChange < 0 ? position : std::min(m_nFirstChange, long(position));
         m_nBulkFrom = std::min(m_nBulkFrom, send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+        noteChangeAbove(m_nBulkFrom);
         return;
     }
     // The change announced before this one has happened by now.
@@ -205,10 +258,33 @@ void CViewportStyler::onModified(int position, int type, int)
     const long line = send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     if (m_nBulkFrom >= 0 || ++m_nChangesSincePaint > kBulkChanges) {
         m_nBulkFrom = m_nBulkFrom < 0 ? line : std::min(m_nBulkFrom, line);
+        noteChangeAbove(line);
         return;
     }
     m_bPending = true;
     m_nPendingLine = line;
+    noteChangeAbove(line);
+}
+
+void CViewportStyler::noteChangeAbove(long line)
+{
+    // The component repaints nothing for a change above the lines shown
+    // that keeps the line count, yet the change may reach them: they are
+    // checked once the change is over.
+    if (!m_catchUp.isActive() && line < send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE))))
+        requestCatchUp();
+}
+
+void CViewportStyler::requestCatchUp()
+{
+    if (!m_catchUp.isActive())
+        m_catchUp.start(kCatchUpDelayMs);
+}
+
+void CViewportStyler::NoteInput()
+{
+    if (m_catchUp.isActive())
+        m_catchUp.start(kCatchUpDelayMs);
 }
 
 void CViewportStyler::applyPendingChange()
@@ -244,31 +320,14 @@ void CViewportStyler::applyPendingChange()
         m_styled.erase(m_styled.begin() + line + 1, m_styled.begin() + line + 1 - delta);
     if (m_nLastStyled > line)
         m_nLastStyled = std::max(line, m_nLastStyled + delta);
-    m_styled[size_t(line)] = 0;
-    // Lines came or went: the line after them keeps a state that the lines
-    // above no longer hand it, so it is checked again too.
+    unstyle(line);
+    // Lines came or went: the line after them was styled from the state the
+    // changed line handed on before, which the new last line of the change
+    // does not hold (the component gives new lines copies of a neighbour's
+    // state), so comparing with it would prove nothing. It is styled again.
     const long after = line + 1 + std::max(delta, 0L);
     if (delta != 0 && after < lines)
-        m_styled[size_t(after)] = 0;
-    forgetBeyondFirstGap(after);
-}
-
-void CViewportStyler::forgetBeyondFirstGap(long line)
-{
-    // Styling the changed lines again shows whether the state they hand on
-    // changed, and so whether the styled lines right below still hold. Lines
-    // styled below an unstyled stretch were styled from a state that the
-    // change may have altered (a comment opened and not closed), and
-    // nothing would check them before they are shown: they are styled
-    // again when shown, from a state found afresh.
-    if (line + 1 > m_nLastStyled)
-        return;
-    const auto last = m_styled.begin() + m_nLastStyled + 1;
-    const auto gap = std::find(m_styled.begin() + line + 1, last, 0);
-    const auto beyond = std::find(gap, last, 1);
-    unstyleFrom(long(beyond - m_styled.begin()));
-    // Nothing is styled from the gap on now.
-    m_nLastStyled = std::min(m_nLastStyled, long(gap - m_styled.begin()) - 1);
+        unstyle(after);
 }
 
 void CViewportStyler::checkEndStyled()
@@ -441,11 +500,104 @@ void CViewportStyler::noteStyled(long from, long end)
     const bool same = index >= 0 && index < long(m_captured.size()) && m_captured[size_t(index)] == lineEnd(next - 1);
     if (same)
         return;
-    unstyleFrom(next);
-    const long lastShown = send(Sci::SCI_DOCLINEFROMVISIBLE,
-                                static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE) + send(Sci::SCI_LINESONSCREEN)));
-    if (next <= lastShown)
+    // Only the next line: the ones below it were styled from its end, which
+    // may yet come out as before.
+    unstyle(next);
+    if (next <= lastShownLine())
         m_pEditor->viewport()->update();
+}
+
+long CViewportStyler::lastShownLine() const
+{
+    // The last line shown, even in part.
+    const long firstShown = send(Sci::SCI_GETFIRSTVISIBLELINE);
+    return std::min(lineCount() - 1, send(Sci::SCI_DOCLINEFROMVISIBLE,
+                                          static_cast<unsigned long>(firstShown + send(Sci::SCI_LINESONSCREEN))));
+}
+
+void CViewportStyler::lex(long from, long to)
+{
+    const long lines = lineCount();
+    // Lexing ends with line to: only how that line ended before matters.
+    captureEnds(std::min(to, lines - 2), std::min(to, lines - 2));
+    const long endPosition = to + 1 >= lines ? send(Sci::SCI_GETLENGTH) : lineStart(to + 1);
+    // The component repaints everything shown after each styling call, and
+    // after any styling above what is shown; the callers repaint only when
+    // what they styled is shown.
+    QWidget *viewport = m_pEditor->viewport();
+    const bool quiet = !viewport->testAttribute(Qt::WA_UpdatesDisabled);
+    if (quiet)
+        viewport->setAttribute(Qt::WA_UpdatesDisabled, true);
+    send(Sci::SCI_COLOURISE, static_cast<unsigned long>(lineStart(from)), endPosition);
+    if (quiet)
+        viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
+    noteStyled(from, send(Sci::SCI_GETENDSTYLED));
+    m_captured.clear();
+}
+
+bool CViewportStyler::extendExact(long limit, long budgetLines, bool tagsWithin)
+{
+    limit = std::min(limit, lineCount() - 1);
+    long lexed = 0;
+    // Lines a change reaches past the unstyled ones: while the state keeps
+    // changing, each piece takes twice as many as the one before.
+    long reach = 1;
+    for (;;) {
+        const long from = exactEnd();
+        if (from > limit)
+            return true;
+        if (budgetLines >= 0 && lexed >= budgetLines)
+            return false;
+        // The unstyled lines from here on, in pieces: the lexer picks up
+        // where a piece ended. Inside a tag it would go back to where the
+        // tag opened at each piece, so the rest of the way is one piece.
+        const bool tag = from > 0 && inTag(int(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart(from) - 1))));
+        if (tag && budgetLines >= 0 && tagsWithin) {
+            // The lexer starts where the tag opened: that counts too.
+            long back = from;
+            while (back > 0 && lexed + from - back < budgetLines
+                   && inTag(int(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart(back) - 1)))))
+                --back;
+            lexed += from - back + limit - from + 1;
+            if (lexed > budgetLines)
+                return false;
+        }
+        long to = tag ? limit : std::min(limit, from + kSliceLines - 1);
+        if (budgetLines >= 0 && !tag)
+            to = std::min(to, from + budgetLines - lexed - 1);
+        if (!tag) {
+            const auto styled = std::find(m_styled.begin() + from, m_styled.begin() + to + 1, 1);
+            to = std::max(std::min(to, from + reach - 1), long(styled - m_styled.begin()) - 1);
+        }
+        lex(from, to);
+        lexed += to - from + 1;
+        // Lexing always gets past the line it started for; if not, stop
+        // rather than ask again.
+        if (!m_styled[size_t(from)])
+            return false;
+        reach = exactEnd() == to + 1 ? std::min(reach * 2, kSliceLines) : 1;
+    }
+}
+
+void CViewportStyler::catchUpSlice()
+{
+    applyPendingChange();
+    checkEndStyled();
+    QElapsedTimer clock;
+    clock.start();
+    const long top = send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
+    const long bottom = lastShownLine();
+    bool done = false;
+    while (!done && clock.nsecsElapsed() < kSliceNanoseconds)
+        done = extendExact(bottom, kSliceLines, false) || exactEnd() > bottom;
+    setEndStyled(send(Sci::SCI_GETLENGTH));
+    // Styling stopped above the lines shown: nothing shown changed. Past
+    // their top, the ones styled again are painted anew; the others were
+    // right, and now count as such.
+    if (exactEnd() > top)
+        m_pEditor->viewport()->update();
+    if (!done)
+        m_catchUp.start(0);
 }
 
 void CViewportStyler::BeforePaint()
@@ -454,19 +606,32 @@ void CViewportStyler::BeforePaint()
     checkEndStyled();
     m_nChangesSincePaint = 0;
     m_nLexFrom = -1;
-    const long lines = lineCount();
     const long firstShown = send(Sci::SCI_GETFIRSTVISIBLELINE);
     const long top = send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstShown));
-    // The last line shown, even in part.
-    const long bottom = std::min(lines - 1, send(Sci::SCI_DOCLINEFROMVISIBLE,
-        static_cast<unsigned long>(firstShown + send(Sci::SCI_LINESONSCREEN))));
-    const auto first = std::find(m_styled.begin() + top, m_styled.begin() + bottom + 1, 0);
-    if (first == m_styled.begin() + bottom + 1) {
+    const long bottom = lastShownLine();
+    // What lies between the exact stretch and the end of the lines shown is
+    // styled now, as far as a change above reaches, if that is near enough.
+    // Not while the slices are on their way: they take it from there once
+    // the user pauses, and the paint styles only what it shows.
+    if (exactEnd() <= bottom && (m_catchUp.isActive() || !extendExact(bottom, kMaxGapLines, true)))
+        requestCatchUp();
+    const long exact = exactEnd();
+    if (exact > bottom) {
         setEndStyled(send(Sci::SCI_GETLENGTH));
         return;
     }
-    const long start = startLineFor(long(first - m_styled.begin()));
-    captureEnds(std::max(0L, start - 1), std::min(bottom, lines - 2));
+    long start = exact;
+    if (exact < top) {
+        // Not yet: the lines shown are styled from what lies above them,
+        // and checked once the exact stretch gets there.
+        const auto first = std::find(m_styled.begin() + top, m_styled.begin() + bottom + 1, 0);
+        if (first == m_styled.begin() + bottom + 1) {
+            setEndStyled(send(Sci::SCI_GETLENGTH));
+            return;
+        }
+        start = startLineFor(long(first - m_styled.begin()));
+    }
+    captureEnds(std::max(0L, start - 1), std::min(bottom, lineCount() - 2));
     m_nLexFrom = start;
     // The paint styles from the line where the styled text ends.
     setEndStyled(lineStart(start));
@@ -481,9 +646,23 @@ void CViewportStyler::AfterPaint()
     // Nothing else lexes: whatever the component would style on its own
     // (to find a fold's end, to print) goes through this class.
     setEndStyled(send(Sci::SCI_GETLENGTH));
+    // A paint can end the need to catch up (the lines shown were reached by
+    // an edit's own styling).
+    if (m_catchUp.isActive() && exactEnd() > lastShownLine())
+        m_catchUp.stop();
 }
 
-void CViewportStyler::StyleLines(long first, long last)
+void CViewportStyler::StyleLines(long, long last)
+{
+    // Lines are exact only with every line above them.
+    applyPendingChange();
+    checkEndStyled();
+    extendExact(std::clamp(last, 0L, lineCount() - 1), -1, false);
+    setEndStyled(send(Sci::SCI_GETLENGTH));
+    m_pEditor->viewport()->update();
+}
+
+void CViewportStyler::styleFromAbove(long first, long last)
 {
     applyPendingChange();
     checkEndStyled();
@@ -498,18 +677,17 @@ void CViewportStyler::StyleLines(long first, long last)
         // To the end of the run of unstyled lines, then one line more to
         // see whether the state below holds.
         const auto runEnd = std::find(unstyled, m_styled.begin() + last + 1, 1);
-        const long end = std::min(lines - 1, long(runEnd - m_styled.begin()));
-        captureEnds(std::max(0L, start - 1), std::min(end, lines - 2));
-        const long endPosition = end + 1 >= lines ? send(Sci::SCI_GETLENGTH) : lineStart(end + 1);
-        send(Sci::SCI_COLOURISE, static_cast<unsigned long>(lineStart(start)), endPosition);
-        noteStyled(start, send(Sci::SCI_GETENDSTYLED));
-        m_captured.clear();
+        lex(start, std::min(lines - 1, long(runEnd - m_styled.begin())));
         // Lexing always gets past the line it started for; if not, stop
         // rather than ask again.
         if (!m_styled[size_t(unstyled - m_styled.begin())])
             break;
     }
     setEndStyled(send(Sci::SCI_GETLENGTH));
+    m_pEditor->viewport()->update();
+    // What is shown below may be styled from a state not yet proven.
+    if (exactEnd() <= lastShownLine())
+        requestCatchUp();
 }
 
 void CViewportStyler::StyleFoldBlock(long line)
@@ -519,7 +697,7 @@ void CViewportStyler::StyleFoldBlock(long line)
     // round, until the block ends among styled lines.
     long ahead = 256;
     for (;;) {
-        StyleLines(line, line + 1);
+        styleFromAbove(line, line + 1);
         const long last = send(Sci::SCI_GETLASTCHILD, static_cast<unsigned long>(line), -1);
         const long lines = lineCount();
         const long upTo = std::min(lines - 1, last + 1);
@@ -527,7 +705,7 @@ void CViewportStyler::StyleFoldBlock(long line)
         if (unstyled == m_styled.begin() + upTo + 1)
             return;
         const long from = long(unstyled - m_styled.begin());
-        StyleLines(from, std::min(lines - 1, from + ahead));
+        styleFromAbove(from, std::min(lines - 1, from + ahead));
         if (!m_styled[size_t(from)])
             return;
         ahead *= 2;

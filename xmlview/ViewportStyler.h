@@ -4,12 +4,26 @@
 // paints (its state at a line depends on every line above), so the first
 // look at the end of a large list took seconds. Here the same lexer runs
 // over the lines about to be painted, started from a line whose state is
-// known: the line above when it was styled, or else a line that begins an
-// element between elements, whose state is the lexer's resting state. The
-// colours, line states and fold levels are those a full styling gives; a
-// line styled from an assumed state is checked again when the lines above
-// it are styled, and styled again if the assumption was wrong.
+// known.
+//
+// Each line is either unstyled or styled from the state the line above
+// holds now. A line is exact (its colours, line state and fold level are
+// those a full styling gives) when every line from the top down to it is
+// styled. An edit unstyles the lines it touches, and the line after lines
+// that came or went; when a restyled line hands the next one another state
+// than before, that one is unstyled too, and so on until the state holds.
+// So the lines below an edit keep their styles, and count as exact again
+// as soon as the change is seen not to reach them.
+//
+// Before a paint the exact stretch is carried down to the lines shown,
+// within a bound of lexing. Beyond it (an unclosed quote or comment far
+// above, the first look at the end of a list) the lines are painted from
+// the styled line above them or from a line that begins an element,
+// assumed to follow the lexer's resting state, and the exact stretch is
+// carried on in slices between events once the user pauses; lines found
+// wrong are styled again and repainted when it reaches them.
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <utility>
@@ -29,11 +43,18 @@ public:
     // the paint styles them, then notes what it styled.
     void BeforePaint();
     void AfterPaint();
-    // Styles lines first to last (0-based, inclusive) now.
+    // Styles lines first to last (0-based, inclusive) now, exactly: every
+    // line above them is styled too, as far as a change reaches.
     void StyleLines(long first, long last);
-    // Styles the fold block that starts at line, to its last line.
+    // Styles the fold block that starts at line, to its last line: from the
+    // styled lines around it, not necessarily from the top.
     void StyleFoldBlock(long line);
+    // Styled from the state of the line above (not necessarily exact).
     bool IsStyled(long line);
+    // Lines shown are still being checked from the top down, in slices.
+    bool IsCatchingUp() const { return m_catchUp.isActive(); }
+    // A key or a click: the slices wait until the user pauses.
+    void NoteInput();
     // The first and last line of the styled stretch that holds line, at
     // most a few thousand lines each way; {-1, -1} when line is unstyled.
     std::pair<long, long> StyledRunAround(long line);
@@ -51,9 +72,27 @@ private:
     void onModified(int position, int type, int length);
     void applyPendingChange();
     void checkEndStyled();
-    void forgetBeyondFirstGap(long line);
+    void unstyle(long line);
     // Every line from line on counts as unstyled.
     void unstyleFrom(long line);
+    // The first line that is not exact.
+    long exactEnd();
+    // Carries the exact stretch down past line limit, lexing at most
+    // budgetLines lines (-1: no bound); true when limit is exact. Inside a
+    // tag the lexer takes the way from where the tag opened in one call:
+    // with tagsWithin that way counts against the bound, else it is taken
+    // whole, however long.
+    bool extendExact(long limit, long budgetLines, bool tagsWithin);
+    // Styles the unstyled lines of first..last from the state the lines
+    // above them hold (or one assumed), exact or not.
+    void styleFromAbove(long first, long last);
+    // Lexes lines from to to (inclusive) with one call of the lexer.
+    void lex(long from, long to);
+    // One slice of carrying the exact stretch down to the lines shown.
+    void catchUpSlice();
+    void noteChangeAbove(long line);
+    void requestCatchUp();
+    long lastShownLine() const;
     long lineCount() const;
     long lineStart(long line) const;
     LineEnd lineEnd(long line) const;
@@ -71,7 +110,10 @@ private:
     void setEndStyled(long position);
 
     QsciScintillaBase *m_pEditor;
-    std::vector<uint8_t> m_styled;  // per line: 1 once styled as a full styling would
+    std::vector<uint8_t> m_styled;  // per line: 1 when styled from the state above
+    // Every line above this one is styled, so exact.
+    long m_nExact = 0;
+    QTimer m_catchUp;
     // No line below this one is styled (-1: none is): what is looked
     // through on every change stays as short as what is styled.
     long m_nLastStyled = -1;

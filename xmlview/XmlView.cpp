@@ -9,13 +9,14 @@
 #include "MemoryGuard.h"
 #include "QuorvelDoc.h"
 #include "ResourceManager.h"
+#include "TextPrinter.h"
 #include "UserPrompt.h"
 #include "resource.h"
 
-#include <Qsci/qsciprinter.h>
-#include <Qsci/qsciscintilla.h>
+#include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPalette>
@@ -250,7 +251,8 @@ void CXmlView::registerCommands()
     OnCommand(ID_EDIT_GOTO_LINE, [this] { goToLine(); });
     OnUpdateCommand(ID_EDIT_GOTO_LINE, whenText);
     OnCommand(ID_EDIT_GOTO_ERROR, [this] { goToError(); });
-    OnUpdateCommand(ID_EDIT_GOTO_ERROR, whenText);
+    // Only an error the check has found can be gone to.
+    OnUpdateCommand(ID_EDIT_GOTO_ERROR, [this](CCmdUI &ui) { ui.Enable(!m_bNoText && m_pLiveCheck->CanGoToError()); });
     OnUpdateCommand(ID_INDICATOR_CHECK, [this](CCmdUI &ui) {
         ui.Enable(!m_bNoText);
         ui.SetText(m_bNoText ? QString()
@@ -312,20 +314,14 @@ void CXmlView::goToError()
         MessageBeep(MB_OK);
 }
 
-std::unique_ptr<QPrinter> CXmlView::CreatePrinter()
-{
-    return std::make_unique<QsciPrinter>(QPrinter::HighResolution);
-}
-
 void CXmlView::OnPrint(QPrinter &printer)
 {
-    // What the user sees: the text with its colours and line numbers, page
-    // after page.
-    auto *sciPrinter = dynamic_cast<QsciPrinter *>(&printer);
-    if (!sciPrinter || !m_wndEditor.Editor())
+    if (!m_wndEditor.Editor())
         return;
-    sciPrinter->setWrapMode(QsciScintilla::WrapWord);
     // Pages show every line in colour, not only the lines shown so far.
     m_wndEditor.StyleLines(0, m_wndEditor.Editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
-    sciPrinter->printRange(m_wndEditor.Editor());
+    const CDocument *doc = GetDocument();
+    const QString name = doc && !doc->GetPathName().isEmpty() ? QFileInfo(doc->GetPathName()).fileName()
+                                                               : doc ? doc->GetTitle() : QString();
+    CTextPrinter(m_wndEditor).Print(printer, name);
 }

@@ -33,7 +33,6 @@ public:
 
 protected:
     int OnCreate(CCreateContext *context) override;
-    std::unique_ptr<QPrinter> CreatePrinter() override;
     void OnPrint(QPrinter &printer) override;
 
     bool event(QEvent *event) override;

@@ -118,7 +118,7 @@ SpeedArguments ParseSpeedArguments(int argc, char **argv)
 {
     static const std::pair<const char *, Mode> kModes[] = {
         {"all", Mode::All}, {"drag-end", Mode::DragEnd}, {"drag-middle", Mode::DragMiddle}, {"save", Mode::Save},
-        {"fold", Mode::Fold}};
+        {"fold", Mode::Fold}, {"catch-up", Mode::CatchUp}};
     SpeedArguments arguments;
     if (argc < 4)
         return arguments;
@@ -134,7 +134,7 @@ SpeedArguments ParseSpeedArguments(int argc, char **argv)
 
 const char *SpeedUsage()
 {
-    return "all|drag-end|drag-middle|save|fold FILE REPEAT";
+    return "all|drag-end|drag-middle|save|fold|catch-up FILE REPEAT";
 }
 
 void PrintFigure(const std::string &name, double seconds)

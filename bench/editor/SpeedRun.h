@@ -23,6 +23,9 @@ enum class Mode {
     DragMiddle, // open, then a drag of the scroll bar to the middle
     Save,       // open, one edit, the save
     Fold,       // open, then fold every block (the first time) and unfold them
+    CatchUp,    // the program only: open, Ctrl+End, and the idle time until
+                // the lines shown are checked from the top (also with a
+                // quote left open near the top)
 };
 
 struct SpeedArguments {

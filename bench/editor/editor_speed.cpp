@@ -6,8 +6,10 @@
 //
 //   editor_speed MODE FILE REPEAT WORKDIR       (see SpeedRun.h)
 #include "EditorProbe.h"
+#include "EditorWidget.h"
 #include "ProgramSession.h"
 #include "SpeedRun.h"
+#include "StyleReference.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -27,6 +30,37 @@ bool writeFile(const QString &path, std::string_view bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+// The first Ctrl+End, then the event loop left idle until the lines shown
+// have been checked from the top: how long that takes, how many shown bytes
+// had other styles than a full styling's meanwhile, and the longest the
+// window was held between two events.
+void measureCatchUp(CEditorProbe &probe, const std::string &name)
+{
+    auto *widget = dynamic_cast<CEditorWidget *>(probe.Editor());
+    if (!widget) {
+        PrintCheck(name, "the editor is not the program's");
+        return;
+    }
+    const CStyleReference reference(*probe.Editor());
+    PrintFigure(name + ".jump", probe.Key(Qt::Key_End, Qt::ControlModifier));
+    PrintValue(name + ".differing_bytes", double(reference.DifferingShownBytes(*probe.Editor())));
+    QElapsedTimer clock, pass;
+    clock.start();
+    qint64 longest = 0;
+    // Polled rather than waited for: a pass's time is then the window's
+    // work alone.
+    while (widget->Styler().IsCatchingUp() && clock.elapsed() < 120000) {
+        pass.start();
+        QApplication::processEvents();
+        longest = std::max(longest, pass.nsecsElapsed());
+    }
+    probe.Settle();
+    PrintFigure(name + ".exact", clock.nsecsElapsed() / 1e9);
+    PrintFigure(name + ".longest_hold", longest / 1e9);
+    const long differing = reference.DifferingShownBytes(*probe.Editor());
+    PrintCheck("colours." + name, differing == 0 ? std::string("ok") : std::to_string(differing) + " bytes differ");
 }
 
 } // namespace
@@ -77,6 +111,18 @@ int main(int argc, char **argv)
         const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::AltModifier;
         MeasureFolds(probe, [&] { return probe.Key(Qt::Key_BracketLeft, keys); },
                      [&] { return probe.Key(Qt::Key_BracketRight, keys); });
+        return 0;
+    }
+    if (arguments.mode == Mode::CatchUp) {
+        measureCatchUp(probe, "catchup");
+        // A quote typed and left open near the top: every line below becomes
+        // an attribute's value, and the lexer takes the whole way from the
+        // quote in one call.
+        probe.MoveCaret(probe.LineTextStart(4));
+        QTest::keyClicks(probe.Editor(), QStringLiteral("<dict a=\""));
+        probe.Settle();
+        measureCatchUp(probe, "catchup.open-quote");
+        PrintValue("event_loop_overruns", probe.Overruns());
         return 0;
     }
     if (arguments.mode != Mode::Save)

@@ -30,6 +30,11 @@ TEST(CommandLine, SwitchesAndTheirArguments)
         {{"/tmp/p"}, C::FileOpen, "/tmp/p", {}, {}, {}},
         {{"--", "-p"}, C::FileOpen, "-p", {}, {}, {}},
         {{"--new-instance", "a.plist"}, C::FileOpen, "a.plist", {}, {}, {}, true},
+        {{"--help"}, C::AppHelp, {}, {}, {}, {}},
+        {{"a.plist", "-h"}, C::AppHelp, "a.plist", {}, {}, {}},
+        {{"-?"}, C::AppHelp, {}, {}, {}, {}},
+        {{"--version", "a.plist"}, C::AppVersion, "a.plist", {}, {}, {}},
+        {{"--", "--help"}, C::FileOpen, "--help", {}, {}, {}},
     };
     for (const Case &c : cases) {
         CCommandLineInfo info;
@@ -41,6 +46,22 @@ TEST(CommandLine, SwitchesAndTheirArguments)
         EXPECT_EQ(info.m_strDriverName, c.driver) << name;
         EXPECT_EQ(info.m_strPortName, c.port) << name;
         EXPECT_EQ(info.m_bNewInstance, c.newInstance) << name;
+        EXPECT_EQ(info.m_strError, QString()) << name;
+    }
+}
+
+TEST(CommandLine, TheFirstUnknownSwitchIsTheMistake)
+{
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--bogus", "a.plist"}, "--bogus"},
+        {{"a.plist", "-x", "--y"}, "-x"},
+        {{"--help", "--versions"}, "--versions"},
+        {{"--", "--bogus"}, {}},
+    };
+    for (const auto &[arguments, error] : cases) {
+        CCommandLineInfo info;
+        info.Parse(arguments);
+        EXPECT_EQ(info.m_strError, error) << arguments.join(' ').toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The channel between starts of the program: a request goes to the one
 // that listens, nonsense is refused, a dead program's socket is taken over.
 #include "InstanceChannel.h"
+#include "InstanceFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -186,7 +189,7 @@ TEST(InstanceChannel, WithoutARuntimeFolderTheNameIsTheSameEachStartAndTheUsersO
 // Nobody else may put a socket where the program looks for its running
 // instance: it would be handed the user's files. Disabled until the
 // fallback leaves the shared temporary folder for a folder of the user's own.
-TEST(InstanceChannel, DISABLED_WithoutARuntimeFolderTheSocketIsInAFolderOthersCannotWrite)
+TEST(InstanceChannel, WithoutARuntimeFolderTheSocketIsInAFolderOthersCannotWrite)
 {
     ScopedEnvironment env{{"XDG_RUNTIME_DIR", nullptr}, {"USER", nullptr}, {"LOGNAME", nullptr}, {"USERNAME", nullptr}};
     const QString place = SocketPlace(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel")));
@@ -315,4 +318,241 @@ TEST_F(InstanceChannelTest, TheSocketOfAProgramThatDiedIsTakenOver)
     EXPECT_LT(clock.elapsed(), 2000);  // found out at once, not after the time-out
     EXPECT_TRUE(WhileServing([&] { return CInstanceChannel(name).HandOver({}, 5000); }));
     EXPECT_EQ(received.size(), 1);
+}
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+// Sets an environment variable for one scope and puts it back after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        m_old = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Another user's program listening at path: the socket is made there (by
+// this process, which may write the folder) and handed to that user, who
+// then listens on it. Everything anyone sends it comes back through
+// received(), once the listener is stopped.
+class ForeignListener {
+public:
+    ForeignListener(const QString &path, bool chownSocket)
+    {
+        int ready[2];
+        if (::pipe(m_pipe) != 0 || ::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_pipe[0]);
+            ::close(ready[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray encoded = QFile::encodeName(path);
+            std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                ::_exit(2);
+            ::chmod(encoded.constData(), 0777);
+            if (chownSocket && ::chown(encoded.constData(), kNobody, kNobody) != 0)
+                ::_exit(3);
+            // The kernel records who listens when listen() is called.
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::listen(fd, 16) != 0)
+                ::_exit(4);
+            (void)!::write(ready[1], "r", 1);
+            ::close(ready[1]);
+            for (;;) {
+                const int peer = ::accept(fd, nullptr, nullptr);
+                if (peer < 0)
+                    continue;
+                char buffer[4096];
+                ssize_t n;
+                while ((n = ::read(peer, buffer, sizeof buffer)) > 0)
+                    (void)!::write(m_pipe[1], buffer, size_t(n));
+                ::close(peer);
+            }
+        }
+        ::close(m_pipe[1]);
+        ::close(ready[1]);
+        char c = 0;
+        m_ready = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ForeignListener() { Stop(); }
+    bool Ready() const { return m_ready; }
+    // Ends the listener and gives what it was sent.
+    QByteArray Received()
+    {
+        Stop();
+        return m_received;
+    }
+
+private:
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0)
+            m_received.append(buffer, n);
+        ::close(m_pipe[0]);
+    }
+
+    int m_pipe[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    QByteArray m_received;
+};
+} // namespace
+
+TEST(InstanceFolder, WithoutAUsableRuntimeFolderTheSocketGoesToAFolderOfTheUsersOwn)
+{
+    QTemporaryDir temp;
+    const ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    const QString own = temp.filePath(QStringLiteral("quorvel-") + QString::number(geteuid()));
+    const QString socket = own + QLatin1Char('/') + QFileInfo(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel"))).fileName();
+
+    // Unset, relative, too deep for a socket address, open to others,
+    // another user's: none of them is used.
+    const QString deep = temp.filePath(QString(120, QLatin1Char('d')));
+    const QString open = temp.filePath(QStringLiteral("open"));
+    const QString foreign = temp.filePath(QStringLiteral("foreign"));
+    QDir().mkpath(deep);
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(foreign).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), kNobody, kNobody), 0);
+    for (const QByteArray &runtime : {QByteArray(), QByteArray("run/user"), QFile::encodeName(deep),
+                                      QFile::encodeName(open), QFile::encodeName(foreign)}) {
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel")).toStdString(), socket.toStdString()) << runtime.constData();
+        EXPECT_EQ(ModeOf(own), S_IFDIR | 0700) << runtime.constData();
+    }
+
+    // A folder of the user's that others may enter is closed to them.
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", QByteArray());
+    EXPECT_EQ(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel")).toStdString(), socket.toStdString());
+    EXPECT_EQ(ModeOf(own), S_IFDIR | 0700);
+}
+
+TEST(InstanceFolder, AFolderSomeoneElsePlantedIsRefusedAndTheProgramRunsAlone)
+{
+    QTemporaryDir temp;
+    const ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", QByteArray());
+    const QString planted = temp.filePath(QStringLiteral("quorvel-") + QString::number(geteuid()));
+    const QByteArray encoded = QFile::encodeName(planted);
+
+    // Another user's folder, even one open to all; a link to a folder of
+    // the user's own, which its maker can point elsewhere at any time.
+    const QString ownElsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(ownElsewhere).constData(), 0700), 0);
+    const std::function<bool()> plants[] = {
+        [&] { return ::mkdir(encoded.constData(), 0700) == 0 && ::chown(encoded.constData(), kNobody, kNobody) == 0; },
+        [&] {
+            return ::mkdir(encoded.constData(), 0777) == 0 && ::chmod(encoded.constData(), 01777) == 0 &&
+                   ::chown(encoded.constData(), kNobody, kNobody) == 0;
+        },
+        [&] { return ::symlink(QFile::encodeName(ownElsewhere).constData(), encoded.constData()) == 0; },
+    };
+    int n = 0;
+    for (const auto &plant : plants) {
+        SCOPED_TRACE(n++);
+        ::unlink(encoded.constData());
+        ::rmdir(encoded.constData());
+        ASSERT_TRUE(plant());
+        EXPECT_EQ(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel")).toStdString(), "");
+        // A channel without a place of its own neither sends nor listens.
+        CInstanceChannel channel(CInstanceChannel::ServerNameFor(QStringLiteral("Quorvel")));
+        EXPECT_EQ(channel.ClaimOrHandOver({CInstanceRequest::Open, QStringLiteral("/secret/a.plist")}, 500),
+                  CInstanceChannel::Claim::Alone);
+        EXPECT_FALSE(channel.IsListening());
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(encoded.constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // left as it was found
+}
+
+TEST_F(InstanceChannelTest, ASocketOrAListenerOfAnotherUserGetsNoPathAndIsLeftAlone)
+{
+    // The socket handed to another user, or the user's socket with
+    // another user listening behind it (only the kernel's record shows
+    // that).
+    for (const bool chownSocket : {true, false}) {
+        SCOPED_TRACE(chownSocket);
+        ForeignListener foreign(name, chownSocket);
+        ASSERT_TRUE(foreign.Ready());
+        CInstanceChannel channel(name);
+        QElapsedTimer clock;
+        clock.start();
+        const CInstanceChannel::Claim claim =
+            channel.ClaimOrHandOver({CInstanceRequest::Open, QStringLiteral("/secret/a.plist")}, 1500);
+        EXPECT_EQ(foreign.Received(), QByteArray());
+        if (chownSocket) {
+            // Not removed: it is not this user's to remove.
+            EXPECT_EQ(claim, CInstanceChannel::Claim::Alone);
+            EXPECT_FALSE(channel.IsListening());
+            EXPECT_TRUE(InstanceFolder::IsOwnSocket(name) == false && QFileInfo::exists(name));
+        } else {
+            // The user's own socket, with no program of the user's behind
+            // it (nobody holds the lock): taken back.
+            EXPECT_EQ(claim, CInstanceChannel::Claim::Listening);
+            EXPECT_TRUE(channel.IsListening());
+        }
+        EXPECT_LT(clock.elapsed(), 5000);
+        channel.Close();
+        ::unlink(QFile::encodeName(name).constData());
+        QFile::remove(name + QStringLiteral(".lock"));
+    }
+}
+
+TEST_F(InstanceChannelTest, AListenerWhoseSocketGoesListensAgain)
+{
+    CInstanceChannel first(name);
+    QList<CInstanceRequest> received;
+    first.onRequest = [&](const CInstanceRequest &r) { received << r; };
+    ASSERT_EQ(first.ClaimOrHandOver({}), CInstanceChannel::Claim::Listening);
+    // What the server does itself when it cannot take a connection, or
+    // what a clean-up of the folder does.
+    ASSERT_TRUE(QFile::remove(name));
+    QElapsedTimer clock;
+    clock.start();
+    while (!InstanceFolder::IsOwnSocket(name) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(InstanceFolder::IsOwnSocket(name));
+    EXPECT_TRUE(WhileServing([&] { return CInstanceChannel(name).HandOver({}, 5000); }));
+    EXPECT_EQ(received.size(), 1);
+    // The lock is held all along: a later start that finds the program
+    // busy never takes its socket.
+    QLockFile lock(name + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    EXPECT_FALSE(lock.tryLock(0));
 }

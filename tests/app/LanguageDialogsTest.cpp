@@ -131,7 +131,7 @@ QStringList MenuTitles(CMainFrame *frame)
 {
     QStringList titles;
     for (QAction *action : frame->findChild<QMenuBar *>()->actions())
-        titles << action->text();
+        titles << PlainCaption(action->text());
     return titles;
 }
 

@@ -34,7 +34,7 @@ QStringList MenuTitles(CMainFrame *frame)
     QStringList titles;
     if (auto *bar = frame ? frame->findChild<QMenuBar *>() : nullptr)
         for (QAction *action : bar->actions())
-            titles << action->text();
+            titles << PlainCaption(action->text());
     return titles;
 }
 
@@ -205,7 +205,7 @@ TEST_F(Language, AChoiceOfTheBuiltInLanguageSetsAsideATranslationInstalledBefore
     EXPECT_EQ(LoadResString(AFX_IDS_IDLEMESSAGE), QStringLiteral("就绪"));
 }
 
-TEST_F(Language, UnknownOrUnsafeCodesGiveTheBuiltInTexts)
+TEST_F(Language, UnknownOrUnsafeCodesEndTheRunWithAnErrorOnTheTerminal)
 {
     InstallLanguage(QStringLiteral("en"), "<resource LANGID=\"0x409\"><string id=\"57345\" value=\"Ready\"/></resource>");
     // A file outside the languages folder that a path in the code would reach.
@@ -213,12 +213,29 @@ TEST_F(Language, UnknownOrUnsafeCodesGiveTheBuiltInTexts)
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.write("<resource LANGID=\"0x409\"><string id=\"57345\" value=\"Escaped\"/></resource>");
     outside.close();
-    for (const char *code : {"tlh", "../../..", "en/../..", "", "e"}) {
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"--language", "tlh"}, "没有“tlh”这种语言。可用的语言: zh_CN, en"},
+        {{"--language", "../../.."}, "没有“../../..”这种语言。可用的语言: zh_CN, en"},
+        {{"--language", "en/../.."}, "没有“en/../..”这种语言。可用的语言: zh_CN, en"},
+        {{"--language", "e"}, "没有“e”这种语言。可用的语言: zh_CN, en"},
+        {{"--language="}, "--language 后面要有语言代码, 可用的语言: zh_CN, en"},
+        {{"--language"}, "--language 后面要有语言代码, 可用的语言: zh_CN, en"},
+    };
+    for (const Case &c : cases) {
         CTestPrompt prompt;
-        CAppHarness run({QStringLiteral("--language"), QLatin1String(code), kFixture});
-        ASSERT_TRUE(run.started) << code;
-        EXPECT_EQ(LoadResString(AFX_IDS_IDLEMESSAGE), QStringLiteral("就绪")) << code;
-        EXPECT_EQ(run.Doc()->GetPathName(), kFixture) << code;
+        CAppHarness run(QStringList{kFixture} + c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.started) << name;
+        EXPECT_EQ(run.app->m_nExitCode, 2) << name;
+        EXPECT_EQ(run.Frame(), nullptr) << name;
+        EXPECT_TRUE(prompt.messages.empty()) << name;
+        EXPECT_EQ(prompt.terminalErrors, QStringList{c.error}) << name;
+        // Nothing was read from outside the languages folder.
+        EXPECT_EQ(LoadResString(AFX_IDS_IDLEMESSAGE), QStringLiteral("就绪")) << name;
     }
 }
 
@@ -274,7 +291,7 @@ TEST(LanguageSwitch, IsTakenOutOfTheArgumentsUpToTheEndOfTheSwitches)
 {
     struct Case {
         QStringList given;
-        QString code;
+        std::optional<QString> code;
         QStringList left;
     };
     const Case cases[] = {
@@ -282,8 +299,9 @@ TEST(LanguageSwitch, IsTakenOutOfTheArgumentsUpToTheEndOfTheSwitches)
         {{"a.plist", "--language=en"}, "en", {"a.plist"}},
         {{"--language", "en", "--language", "zh"}, "zh", {}},
         {{"--language"}, "", {}},
-        {{"--", "--language", "en"}, "", {"--", "--language", "en"}},
-        {{"-p", "a.plist"}, "", {"-p", "a.plist"}},
+        {{"--language="}, "", {}},
+        {{"--", "--language", "en"}, std::nullopt, {"--", "--language", "en"}},
+        {{"-p", "a.plist"}, std::nullopt, {"-p", "a.plist"}},
     };
     for (const Case &c : cases) {
         QStringList arguments = c.given;

@@ -3,6 +3,8 @@
 #include "AppHarness.h"
 #include "MainFrame.h"
 #include "PdfFiles.h"
+#include "PrintSetup.h"
+#include "Profile.h"
 #include "QuorvelDoc.h"
 #include "TestFiles.h"
 #include "TestPrompt.h"
@@ -49,7 +51,7 @@ TEST_F(PrintTest, PrintToSwitchUsesTheNamedPrinter)
     EXPECT_TRUE(PdfText(prompt.printed[0]).contains(QStringLiteral("<key>Version</key>")));
 }
 
-TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
+TEST_F(PrintTest, PrintSwitchFailuresSayWhyOnTheTerminalWithoutADialog)
 {
     struct Case {
         const char *name;
@@ -70,11 +72,13 @@ TEST_F(PrintTest, PrintSwitchFailuresSayWhyAndEndWithAFailureStatus)
         user.printFolder = c.defaultPrinter ? folder.path() : QString();
         CAppHarness start(c.arguments);
         EXPECT_FALSE(start.started) << c.name;
-        EXPECT_NE(start.app->m_nExitCode, 0) << c.name;
+        EXPECT_EQ(start.app->m_nExitCode, 1) << c.name;
         EXPECT_TRUE(user.printed.isEmpty()) << c.name;
-        ASSERT_EQ(user.messages.size(), 1u) << c.name;
+        // No window is shown, so no box waits for the user.
+        EXPECT_TRUE(user.messages.empty()) << c.name << ": " << qPrintable(user.LastMessage());
+        ASSERT_EQ(user.terminalErrors.size(), 1) << c.name;
         if (!c.message.isEmpty()) {
-            EXPECT_EQ(user.messages[0].text, c.message) << c.name;
+            EXPECT_EQ(user.terminalErrors[0], c.message) << c.name;
         }
         EXPECT_TRUE(!start.Frame() || !start.Frame()->isVisible()) << c.name;
     }
@@ -106,4 +110,49 @@ TEST_F(PrintTest, PrintSetupChoosesThePageOfEveryLaterPrint)
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(PdfPageSize(prompt.printed[i]), QStringLiteral("595 x 420")) << i;
     EXPECT_TRUE(PdfText(prompt.printed[1]).contains(QStringLiteral("<key>Version</key>")));
+}
+
+TEST_F(PrintTest, TheChosenPageIsKeptForTheNextStart)
+{
+    {
+        CAppHarness start({file});
+        ASSERT_TRUE(start.started);
+        prompt.pageLayout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 12, 10, 12),
+                                        QPageLayout::Millimeter);
+        ASSERT_TRUE(start.Frame()->SendCommand(ID_FILE_PRINT_SETUP));
+        prompt.pageLayout.reset();
+    }
+    CAppHarness again({file});
+    ASSERT_TRUE(again.started);
+    ASSERT_TRUE(again.Frame()->SendCommand(ID_FILE_PRINT));
+    ASSERT_EQ(prompt.printed.size(), 1);
+    EXPECT_EQ(PdfPageSize(prompt.printed[0]), QStringLiteral("595 x 420"));
+    const QRectF ink = PdfInkBox(prompt.printed[0], 1);
+    EXPECT_NEAR(ink.left(), 10 * 72 / 25.4, 3);
+    EXPECT_NEAR(ink.top(), 12 * 72 / 25.4, 6);
+    // The next test of this run starts on the default page again.
+    CProfile(QStringLiteral("Marbrook"), QStringLiteral("Quorvel")).Remove(QStringLiteral("Settings"), QStringLiteral("PageSetup"));
+}
+
+TEST(PageSetupText, OnlyASensiblePageComesBackFromTheSettings)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"210 297 0 15 15 15 15", true},
+        {"148 210 1 10 12 10 12", true},
+        {"210 297 0 15 15 15", false},          // a field short
+        {"210 297 2 15 15 15 15", false},       // no such orientation
+        {"0 297 0 0 0 0 0", false},             // no width
+        {"210 297 0 110 15 110 15", false},     // margins wider than the sheet
+        {"210 297 0 -1 15 15 15", false},
+        {"210 nan 0 15 15 15 15", false},
+        {"1e9 297 0 15 15 15 15", false},
+        {"", false},
+    };
+    for (const auto &[text, sensible] : cases) {
+        const std::optional<QPageLayout> layout = CPrintSetup::PageFromText(QLatin1String(text));
+        EXPECT_EQ(layout.has_value(), sensible) << text;
+        if (layout) {
+            EXPECT_EQ(CPrintSetup::PageText(*layout), QLatin1String(text)) << text;
+        }
+    }
 }

@@ -54,9 +54,11 @@ TEST(Startup, MenuBarComesFromTheResources)
     QStringList popups;
     for (QAction *action : run.Frame()->menuBar()->actions())
         popups << action->text();
-    EXPECT_EQ(popups, (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("查看"), QStringLiteral("帮助")}));
+    // Each with its access key, as the Chinese editions of the desktop write them.
+    EXPECT_EQ(popups, (QStringList{QStringLiteral("文件(&F)"), QStringLiteral("编辑(&E)"), QStringLiteral("查看(&V)"),
+                                   QStringLiteral("帮助(&H)")}));
     QAction *open = run.Frame()->CommandAction(ID_FILE_OPEN);
-    EXPECT_EQ(open->text(), QStringLiteral("打开...\tCtrl+O"));
+    EXPECT_EQ(open->text(), QStringLiteral("打开(&O)...\tCtrl+O"));
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(open->statusTip(), QStringLiteral("打开文件"));
     EXPECT_EQ(open->toolTip(), QStringLiteral("打开"));
@@ -326,4 +328,64 @@ TEST(Startup, UnregisterRemovesExactlyWhatRegistrationWrote)
     const QByteArray globs = ReadFileBytes(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mime/globs2"));
     EXPECT_TRUE(globs.contains("text/x-other:*.other")) << globs.toStdString();
     EXPECT_FALSE(globs.contains("propertylist"));
+}
+
+// The desktop's cache programs, stand-ins that take their time and leave a
+// mark when they begin and when they are done.
+class SlowCachePrograms {
+public:
+    SlowCachePrograms() : m_path(qgetenv("PATH"))
+    {
+        for (const char *name : {"update-mime-database", "update-desktop-database"}) {
+            const QString script = m_bin.filePath(QLatin1String(name));
+            const QByteArray marks = m_marks.path().toUtf8() + "/" + name;
+            WriteFileBytes(script, "#!/bin/sh\ntouch '" + marks + ".began'\nsleep 2\ntouch '" + marks + ".done'\n");
+            QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", m_bin.path().toUtf8() + ":" + m_path);
+    }
+    ~SlowCachePrograms() { qputenv("PATH", m_path); }
+    bool Began(const char *name) const { return QFileInfo::exists(m_marks.filePath(QLatin1String(name) + QStringLiteral(".began"))); }
+    bool Done(const char *name) const { return QFileInfo::exists(m_marks.filePath(QLatin1String(name) + QStringLiteral(".done"))); }
+    void Clear() const
+    {
+        for (const QString &mark : QDir(m_marks.path()).entryList(QDir::Files))
+            QFile::remove(m_marks.filePath(mark));
+    }
+
+private:
+    QByteArray m_path;
+    QTemporaryDir m_bin, m_marks;
+};
+
+TEST(Startup, TheStartNeverWaitsForTheDesktopsCachePrograms)
+{
+    CTestPrompt prompt;
+    QTemporaryDir system;
+    SystemDataFolders folders(system.path());  // nothing installed system-wide
+    QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+    SlowCachePrograms programs;
+    {
+        CAppHarness run;
+        ASSERT_TRUE(run.started);
+        // The window is there while the caches are still being rebuilt.
+        EXPECT_TRUE(programs.Began("update-desktop-database"));
+        EXPECT_FALSE(programs.Done("update-desktop-database"));
+    }
+    // The program's end waited for them: nothing is left half done.
+    EXPECT_TRUE(programs.Done("update-mime-database"));
+    EXPECT_TRUE(programs.Done("update-desktop-database"));
+
+    // Nothing changed since: nothing is written and nothing is run.
+    programs.Clear();
+    { CAppHarness again; ASSERT_TRUE(again.started); }
+    EXPECT_FALSE(programs.Began("update-mime-database"));
+    EXPECT_FALSE(programs.Began("update-desktop-database"));
+
+    // --register ends only once the caches are rebuilt.
+    QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+    CAppHarness registering({QStringLiteral("--register")});
+    EXPECT_EQ(registering.app->m_nExitCode, 0);
+    EXPECT_TRUE(programs.Done("update-mime-database"));
+    EXPECT_TRUE(programs.Done("update-desktop-database"));
 }

@@ -2,6 +2,7 @@
 // back in their own form while the edited list still fits it, and left
 // untouched, with the runtime's reason, when it no longer does.
 #include "../views/ViewFixture.h"
+#include "ResourceManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,8 +44,10 @@ TEST_F(TextFormTest, AnOldStyleFileIsEditedAsXmlAndStaysOldStyle)
              "// made by hand\n{\n\tname = Demo;\n\tfiles = ( \"a b.c\", <0102> );\n}\n");
     EXPECT_TRUE(Text().contains("<key>name</key>\n\t<string>Demo</string>")) << Text().toStdString();
     Replace("<string>Demo</string>", "<string>Demo two</string>");
+    prompt.answers.push_back(IDYES);  // the comment goes
     Save();
-    EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+    ASSERT_EQ(prompt.messages.size(), 1u) << prompt.LastMessage().toStdString();
+    EXPECT_EQ(prompt.LastMessage(), LoadResString(IDS_OPENSTEP_DROPS_COMMENTS));
     EXPECT_EQ(ReadFileBytes(path), QByteArray("{\n\tname = \"Demo two\";\n\tfiles = (\n\t\t\"a b.c\",\n\t\t<0102>\n\t);\n}\n"));
     EXPECT_FALSE(run->Doc()->IsModified());
 }

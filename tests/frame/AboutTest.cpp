@@ -28,7 +28,7 @@ namespace {
 QAction *HelpMenuItem(CMainFrame *frame)
 {
     for (QAction *top : frame->menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("帮助"))
+        if (top->menu() && PlainCaption(top->text()) == QStringLiteral("帮助"))
             for (QAction *item : top->menu()->actions())
                 if (item->property("commandId").toUInt() == ID_APP_ABOUT)
                     return item;

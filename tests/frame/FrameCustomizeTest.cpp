@@ -159,7 +159,7 @@ QPoint Before(QToolBar *bar, int index)
 QRect MenuTitleRect(CMainFrame *frame, const QString &title)
 {
     for (QAction *action : frame->menuBar()->actions())
-        if (action->text() == title)
+        if (PlainCaption(action->text()) == title)
             return frame->menuBar()->actionGeometry(action);
     ADD_FAILURE() << "no menu " << title.toStdString();
     return {};
@@ -168,7 +168,7 @@ QRect MenuTitleRect(CMainFrame *frame, const QString &title)
 QMenu *TopMenu(CMainFrame *frame, const QString &title)
 {
     for (QAction *action : frame->menuBar()->actions())
-        if (action->text() == title)
+        if (PlainCaption(action->text()) == title)
             return action->menu();
     return nullptr;
 }
@@ -253,7 +253,7 @@ TEST_F(FrameCustomize, ChangedShortcutWorksAndComesBackAtTheNextStart)
         QAction *selectAll = run.Frame()->CommandAction(ID_EDIT_SELECT_ALL);
         EXPECT_TRUE(selectAll->shortcuts().contains(selectAllKey));
         EXPECT_TRUE(run.Frame()->CommandAction(ID_FILE_OPEN)->shortcuts().isEmpty());
-        EXPECT_EQ(run.Frame()->CommandAction(ID_FILE_OPEN)->text(), QStringLiteral("打开..."));
+        EXPECT_EQ(run.Frame()->CommandAction(ID_FILE_OPEN)->text(), QStringLiteral("打开(&O)..."));
 
         CAppHarness::ProcessEvents();
         QSignalSpy triggered(selectAll, &QAction::triggered);

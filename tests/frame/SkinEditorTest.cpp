@@ -222,7 +222,11 @@ TEST_F(SkinEditor, TheSkinsLookApartFromEachOtherAndFromTheSystemLook)
     auto measure = [&](unsigned id, const QString &name) {
         Choose(frame, id);
         CAppHarness::ProcessEvents();
-        bars.emplace_back(name, MeanColour(frame->menuBar()->grab().toImage()));
+        // The bar's own colour, beside its titles, whose text is dark in
+        // every skin.
+        QMenuBar *bar = frame->menuBar();
+        const int free = bar->actionGeometry(bar->actions().last()).right() + 1;
+        bars.emplace_back(name, MeanColour(bar->grab(QRect(free, 0, bar->width() - free, bar->height())).toImage()));
         const QImage window = frame->grab().toImage();
         windows.emplace_back(name, MeanColour(window));
         if (!shots.isEmpty())

@@ -30,9 +30,9 @@ inline int StoredSkin()
 inline QMenu *SkinMenu(CMainFrame *frame)
 {
     for (QAction *top : frame->menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("查看"))
+        if (top->menu() && PlainCaption(top->text()) == QStringLiteral("查看"))
             for (QAction *item : top->menu()->actions())
-                if (item->menu() && item->text() == QStringLiteral("皮肤"))
+                if (item->menu() && PlainCaption(item->text()) == QStringLiteral("皮肤"))
                     return item->menu();
     return nullptr;
 }

@@ -229,7 +229,7 @@ TEST_F(Skins, TheMenuListsTheFixedItemsInOrder)
     const std::vector<Item> items = OpenSkinMenu(run.Frame());
     ASSERT_GE(items.size(), 8u);
     EXPECT_EQ(items[0].id, unsigned(ID_SKIN_FIRST));
-    EXPECT_EQ(items[0].text, QStringLiteral("默认皮肤"));
+    EXPECT_EQ(items[0].text, QStringLiteral("默认皮肤(&D)"));
     for (size_t i = 0; i < std::size(kBuiltins); ++i) {
         EXPECT_EQ(items[i + 1].id, kBuiltins[i].id);
         EXPECT_EQ(items[i + 1].text, QString::fromUtf8(kBuiltins[i].text));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRounds = 14;
+// Writing over a file is where a kill can leave a mixture: more of them.
+constexpr int kWriteOverRounds = 48;
+constexpr int kTouchedRounds = 24;
 
 Owned listOf(const std::string &xml)
 {
@@ -56,6 +61,30 @@ std::chrono::microseconds saveInChild(const std::function<int()> &save, std::chr
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 
+// Runs save in a child and kills it as soon as the start of target no
+// longer reads as before: in the middle of writing over it, as often as
+// not.
+void saveInChildUntilTouched(const std::function<int()> &save, const std::string &target)
+{
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    char before[4096], now[4096];
+    const ssize_t n = fd >= 0 ? pread(fd, before, sizeof before, 0) : -1;
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(save());
+    int status = 0;
+    while (n > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+        if (pread(fd, now, size_t(n), 0) != n || std::memcmp(before, now, size_t(n)) != 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    if (fd >= 0)
+        close(fd);
+}
+
 bool isPendingName(const std::string &name, const std::string &target)
 {
     const std::string prefix = "." + target + ".ks-";
@@ -82,7 +111,18 @@ struct Scenario {
     std::function<void()> reset;
     std::function<int()> save;
     std::vector<std::string> expectedEntries;
+    int rounds = kRounds;
 };
+
+// The copy the next open of the target is offered, as the user whose
+// cache holds the copies; empty for none.
+std::string offeredCopy(const Scenario &s)
+{
+    setenv("XDG_CACHE_HOME", s.cache.c_str(), 1);
+    Owned copy(KsRecoveryCopyCreateForFile(nullptr, makeUrl(s.target).get()));
+    unsetenv("XDG_CACHE_HOME");
+    return copy ? textOf(copy.get()) : std::string();
+}
 
 Tally killRepeatedly(const Scenario &s)
 {
@@ -94,31 +134,37 @@ Tally killRepeatedly(const Scenario &s)
     EXPECT_TRUE(slurp(s.target) == s.newText) << "the uncut save";
     std::mt19937_64 random(20240607);
     const std::string recovery = s.cache + "/kestrune/recovery";
-    for (int round = 0; round < kRounds; ++round) {
-        s.reset();
-        // One kill in each slice of the save's time, a little past its end
-        // too, so that every step of it is met.
-        const uint64_t slice = uint64_t(full.count()) * 11 / 10 / kRounds + 1;
-        const auto at = std::chrono::microseconds(uint64_t(round) * slice + random() % slice);
-        saveInChild(s.save, at);
+    const auto judge = [&](int round, const std::string &when) {
         const std::string now = slurp(s.target);
-        std::vector<std::string> copies;
+        const std::string copyName = fs::path(s.target).filename().string();
         std::error_code ec;
         for (const auto &e : fs::directory_iterator(recovery, ec)) {
-            copies.push_back(e.path().string());
-            EXPECT_TRUE(slurp(e.path().string()) == s.oldText) << "a recovery copy is always whole";
+            if (fs::exists(e.path() / copyName)) {
+                EXPECT_TRUE(slurp((e.path() / copyName).string()) == s.oldText) << "a recovery copy is always whole";
+            }
         }
-        if (now == s.oldText)
-            ++tally.old;
-        else if (now == s.newText)
-            ++tally.fresh;
-        else if (!copies.empty())
+        // What the next open of the file is offered.
+        const std::string offered = offeredCopy(s);
+        if (now == s.oldText || now == s.newText) {
+            ++(now == s.oldText ? tally.old : tally.fresh);
+            EXPECT_EQ(offered, "") << "round " << round << ": a whole file needs no copy";
+        } else if (!offered.empty()) {
             ++tally.fromCopy;
-        else
-            ADD_FAILURE() << "round " << round << ", killed after " << at.count() << " us: the target holds "
-                          << now.size() << " bytes that are neither the old text nor the new";
-        for (const std::string &c : copies)
-            fs::remove(c);
+            EXPECT_TRUE(slurp(offered) == s.oldText) << "the copy offered holds the old text";
+            setenv("XDG_CACHE_HOME", s.cache.c_str(), 1);
+            EXPECT_TRUE(KsRecoveryCopyRemove(makeString(offered).get()));
+            unsetenv("XDG_CACHE_HOME");
+        } else {
+            ADD_FAILURE() << "round " << round << ", killed " << when << ": the target holds "
+                          << now.size() << " bytes that are neither the old text nor the new, and no copy is offered";
+        }
+        // Nothing piles up: a copy is offered, or it is gone.
+        if (fs::exists(recovery))
+            for (const auto &e : fs::recursive_directory_iterator(recovery))
+                ADD_FAILURE() << "round " << round << " left " << e.path().string();
+        if (fs::exists(recovery))
+            for (const auto &e : fs::directory_iterator(recovery))
+                fs::remove_all(e.path());
         for (const auto &e : fs::directory_iterator(s.folder)) {
             const std::string name = e.path().filename().string();
             if (std::find(s.expectedEntries.begin(), s.expectedEntries.end(), name) != s.expectedEntries.end())
@@ -128,6 +174,29 @@ Tally killRepeatedly(const Scenario &s)
             else
                 ADD_FAILURE() << "round " << round << " left " << name;
         }
+    };
+    // Writing over a file is also killed the moment the file starts to
+    // change, where a mixture is likeliest.
+    const int touched = s.rounds > kRounds ? kTouchedRounds : 0;
+    for (int round = 0; round < s.rounds + touched; ++round) {
+        s.reset();
+        if (round >= s.rounds) {
+            saveInChildUntilTouched(s.save, s.target);
+            judge(round, "when the file began to change");
+            continue;
+        }
+        // One kill in each slice of the save's time, a little past its end
+        // too; with more rounds, the second half falls in the last part of
+        // the save, where the file itself is written.
+        const bool late = s.rounds > kRounds && round >= s.rounds / 2;
+        const int slices = late ? s.rounds - s.rounds / 2 : (s.rounds > kRounds ? s.rounds / 2 : s.rounds);
+        const uint64_t span = uint64_t(full.count()) * (late ? 5 : 11) / 10;
+        const uint64_t from = late ? uint64_t(full.count()) * 6 / 10 : 0;
+        const uint64_t slice = span / uint64_t(slices) + 1;
+        const int k = late ? round - s.rounds / 2 : round;
+        const auto at = std::chrono::microseconds(from + uint64_t(k) * slice + random() % slice);
+        saveInChild(s.save, at);
+        judge(round, "after " + std::to_string(at.count()) + " us");
     }
     // The next save removes what the kills left.
     s.reset();
@@ -192,10 +261,12 @@ TEST(KilledSave, AHardLinkedFileIsWholeOrHasARecoveryCopy)
         return saveAsXml(lists.after.get(), s.target);
     };
     s.expectedEntries = {"a.plist", "b.plist"};
+    s.rounds = kWriteOverRounds;
     const Tally t = killRepeatedly(s);
     EXPECT_EQ(t.strays, 0) << "the text is copied from a file that never has a name";
+    EXPECT_GT(t.fromCopy, 0) << "no kill met the file half-written: the offer was not tried";
     EXPECT_EQ(fs::hard_link_count(s.target), 2u);
-    std::cout << "hard-linked, " << kRounds << " kills: " << t << "\n";
+    std::cout << "hard-linked, " << s.rounds + kTouchedRounds << " kills: " << t << "\n";
 }
 
 TEST(KilledSave, WritingInPlaceLeavesAWholeFileOrARecoveryCopy)
@@ -232,10 +303,12 @@ TEST(KilledSave, WritingInPlaceLeavesAWholeFileOrARecoveryCopy)
         return saveAsXml(lists.after.get(), s.target);
     };
     s.expectedEntries = {"a.plist"};
+    s.rounds = kWriteOverRounds;
     const Tally t = killRepeatedly(s);
     EXPECT_EQ(t.strays, 0) << "a folder that takes no file gets none";
+    EXPECT_GT(t.fromCopy, 0) << "no kill met the file half-written: the offer was not tried";
     chmod(s.folder.c_str(), 0755);
-    std::cout << "in place, " << kRounds << " kills: " << t << "\n";
+    std::cout << "in place, " << s.rounds + kTouchedRounds << " kills: " << t << "\n";
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_P(SystemRegistration, WritesTheUsersFilesOnlyWhenTheSystemLacksThem)
 
     const CShellFileType type = quorvelType();
     EXPECT_EQ(ShellFileTypeInstalledSystemWide(type), !c.userFilesWritten);
-    EXPECT_TRUE(RegisterShellFileType(type));
+    EXPECT_TRUE(RegisterShellFileType(type, true));
     EXPECT_EQ(QFileInfo::exists(ShellDesktopEntryPath(type)), c.userFilesWritten);
     EXPECT_EQ(QFileInfo::exists(ShellMimePackagePath(type)), c.userFilesWritten);
     EXPECT_EQ(QFileInfo::exists(ShellMimeAppsPath()), c.userFilesWritten);
@@ -116,7 +116,7 @@ TEST(SystemRegistrationOf, TheUsersOwnFilesDoNotCount)
     const CShellFileType type = quorvelType();
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     SystemDataDirs dirs({home + QStringLiteral("/"), QStringLiteral("/nonexistent")});
-    ASSERT_TRUE(RegisterShellFileType(type));
+    ASSERT_TRUE(RegisterShellFileType(type, true));
     ASSERT_TRUE(QFileInfo::exists(ShellDesktopEntryPath(type)));
     ASSERT_TRUE(QFileInfo::exists(ShellMimePackagePath(type)));
     EXPECT_FALSE(ShellFileTypeInstalledSystemWide(type));

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Makes the Debian package of this build tree, unpacks it into a throwaway
-# root with dpkg -x and checks it as a user's machine would see it: the
-# files a desktop reads, their validators, lintian, and the installed
-# program started under Xvfb on a sample, loading its runtime and skins from
-# that root and writing nothing into the user's folders.
-#   package_test.sh SOURCE_DIR BUILD_DIR VERSION REAL_START_SCRIPT
+# Makes the Debian package the way a new machine would, with scripts/package
+# on a clean copy of the tested tree (what a fresh clone of it holds: the
+# committed files with the working tree's changes, nothing ignored, no build
+# tree), unpacks it into a throwaway root with dpkg -x and checks it as a
+# user's machine would see it: the files a desktop reads, their validators,
+# lintian, and the installed program started under Xvfb on a sample, loading
+# its runtime and skins from that root and writing nothing into the user's
+# folders.
+#   package_test.sh SOURCE_DIR BUILD_DIR VERSION REAL_START_SCRIPT [LAUNCHER]
+# LAUNCHER is the compiler launcher of the tested build (ccache), so that
+# building the copy again costs little; the copy lives at a fixed place in
+# the build tree so that its paths, and so the compiler's input, stay put.
 set -euo pipefail
 src="$1"
 build="$2"
 version="$3"
 real_start="$4"
+launcher="${5:-}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -17,11 +24,26 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 check() { local what="$1"; shift; "$@" || fail "$what"; }
 
-# The package, from the installed tree of this build (no rebuild).
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; exit 1; }
-deb="$work/out/quorvel_${version}_$(dpkg --print-architecture).deb"
-[[ -f "$deb" ]] || { echo "no $deb" >&2; ls "$work/out" >&2; exit 1; }
+if ! git -C "$src" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  echo "$src is no git work tree: there is no clean copy to build" >&2
+  exit 77
+fi
+copy="$build/package-from-clean-copy"
+rm -rf "$copy"
+mkdir -p "$copy/src"
+# Tracked and new files as they are now; deleted ones are gone, ignored
+# ones (build trees, editor files) never come.
+(cd "$src" && git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [[ -e "$f" || -L "$f" ]] && printf '%s\0' "$f"; done |
+  tar --null -T - -cf -) | tar -xf - -C "$copy/src"
+if [[ -n "$launcher" ]]; then
+  export CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+  export CCACHE_BASEDIR="$copy" CCACHE_NOHASHDIR=1
+fi
+QUORVEL_BUILD_DIR="$copy/build" QUORVEL_JOBS="${QUORVEL_JOBS:-4}" "$copy/src/scripts/package" \
+  > "$work/package.log" 2>&1 || { tail -50 "$work/package.log" >&2; echo "FAIL: scripts/package on a clean copy" >&2; exit 1; }
+deb="$copy/build/quorvel_${version}_$(dpkg --print-architecture).deb"
+[[ -f "$deb" ]] || { echo "no $deb" >&2; tail -20 "$work/package.log" >&2; exit 1; }
 
 # Control fields: the version of the tree, dependencies computed from the
 # binaries (the editing component and Qt come from there, not from a list).

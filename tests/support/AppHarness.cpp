@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include <QRegularExpression>
+
 #include "DocTemplate.h"
 #include "MainFrame.h"
 #include "KestruneRef.h"
@@ -71,4 +73,14 @@ QByteArray CAppHarness::RuntimeXmlText(const QString &file)
     if (!xml)
         return {};
     return QByteArray(reinterpret_cast<const char *>(g_ks.KsDataGetBytePtr(xml.get())), g_ks.KsDataGetLength(xml.get()));
+}
+
+QString PlainCaption(const QString &caption)
+{
+    QString text = caption;
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QRegularExpression(QStringLiteral("\\(&[^)]\\)")));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
 }

@@ -11,6 +11,10 @@
 class CMainFrame;
 class CQuorvelDoc;
 
+// A menu caption as the user reads it: without its access key ("文件(&F)"
+// and "&File" read "文件" and "File"); the keys after a tab stay.
+QString PlainCaption(const QString &caption);
+
 class CAppHarness {
 public:
     // Runs the start-up with these command-line arguments.

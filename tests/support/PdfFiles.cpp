@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
 
 namespace {
 QString run(const QString &program, const QStringList &arguments)
@@ -57,4 +59,45 @@ QString PdfPageSize(const QString &file)
     if (!m.hasMatch())
         return run(QStringLiteral("pdfinfo"), {file});
     return QStringLiteral("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
+}
+
+QString PdfInfo(const QString &file, const QString &field)
+{
+    return info(file, field);
+}
+
+std::vector<PdfWord> PdfWords(const QString &file, int page)
+{
+    const QString page_ = QString::number(page);
+    const QString xhtml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), page_,
+                                                              QStringLiteral("-l"), page_, file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.push_back({QTextDocumentFragment::fromHtml(m.captured(5)).toPlainText(), QRectF(from, to)});
+    }
+    return words;
+}
+
+QRectF PdfInkBox(const QString &file, int page)
+{
+    QRectF box;
+    for (const PdfWord &w : PdfWords(file, page))
+        box = box.isNull() ? w.box : box.united(w.box);
+    return box;
+}
+
+QImage PdfPageImage(const QString &file, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("page"));
+    const QString page_ = QString::number(page);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                                     QString::number(dpi), QStringLiteral("-f"), page_, QStringLiteral("-l"), page_,
+                                     file, root});
+    return QImage(root + QStringLiteral(".png"));
 }

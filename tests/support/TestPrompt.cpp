@@ -16,6 +16,16 @@ int CTestPrompt::MessageBox(const QString &text, const QString &caption, unsigne
     return answer;
 }
 
+int CTestPrompt::AskChoice(const QString &text, const QString &, const QStringList &buttons, const QString &detail)
+{
+    choicesShown.push_back({text, buttons, detail});
+    if (choiceAnswers.empty())
+        return -1;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+}
+
 QString CTestPrompt::GetOpenFileName(const QString &title, const QString &filter)
 {
     dialogTitles << title;

@@ -14,6 +14,9 @@ public:
     ~CTestPrompt() override { SetUserPrompt(nullptr); }
 
     int MessageBox(const QString &text, const QString &caption, unsigned type) override;
+    // Recorded in choicesShown; answered from choiceAnswers, Cancel when empty.
+    int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
+                  const QString &detail) override;
     void Beep(unsigned type) override { ++beeps; (void)type; }
     QString GetOpenFileName(const QString &title, const QString &filter) override;
     // Records the filter offered first in offeredFilters; chooses the front of
@@ -33,6 +36,8 @@ public:
     // otherwise.
     bool PageSetupDialog(QPrinter &printer) override;
     void PrintPreview(QPrinter &printer, const std::function<void(QPrinter *)> &paint, int &pagesShown) override;
+    // Keeps what would have gone to stdout and stderr.
+    void WriteToTerminal(const QString &text, bool error) override { (error ? terminalErrors : terminalOutput) << text; }
 
     struct Shown {
         QString text;
@@ -40,6 +45,15 @@ public:
         unsigned type;
     };
     std::vector<Shown> messages;
+    QStringList terminalOutput;
+    QStringList terminalErrors;
+    struct Choice {
+        QString text;
+        QStringList buttons;
+        QString detail;
+    };
+    std::vector<Choice> choicesShown;
+    std::deque<int> choiceAnswers;
     QStringList dialogTitles;
     QStringList dialogFilters;
     int beeps = 0;

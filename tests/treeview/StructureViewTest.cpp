@@ -68,6 +68,7 @@ protected:
         ViewTest::Settle();
         if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
             container->GetStructureView()->FinishReading();
+            container->GetStructureView()->FinishFiltering();
             ViewTest::Settle();
         }
     }

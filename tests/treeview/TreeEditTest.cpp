@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTreeView>
@@ -121,10 +120,7 @@ public:
     // The selected row's path; through the filter when it is in use.
     QStringList Selected()
     {
-        QModelIndex at = TreeWidget()->currentIndex();
-        if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(TreeWidget()->model()))
-            at = proxy->mapToSource(at);
-        return Model()->PathOf(at);
+        return Model()->PathOf(View()->SourceIndex(TreeWidget()->currentIndex()));
     }
     // The expected text: kList with each from replaced by its to.
     static QByteArray Expected(const std::vector<std::pair<QByteArray, QByteArray>> &changes)
@@ -159,6 +155,7 @@ public:
         ViewTest::Settle();
         if (CQuorvelView *container = run ? Container() : nullptr; container && container->GetStructureView()) {
             container->GetStructureView()->FinishReading();
+            container->GetStructureView()->FinishFiltering();
             ViewTest::Settle();
         }
     }
@@ -565,7 +562,7 @@ TEST_F(TreeEditTest, EnterEditsTheRowAndTheMenusCarryTheTreesCommands)
     QStringList shown;
     QAction *showInXml = nullptr;
     for (QAction *action : menu->actions()) {
-        shown << action->text();
+        shown << PlainCaption(action->text());
         if (action == run->Frame()->CommandAction(ID_TREE_SHOW_IN_XML))
             showInXml = action;
     }

@@ -118,7 +118,7 @@ TEST_F(FoldCommandsTest, TheCommandsAreInTheViewMenuAndTheirKeysCanBeChanged)
         EXPECT_NE(std::find(view.begin(), view.end(), id), view.end()) << id;
         EXPECT_TRUE(run->IsEnabled(id)) << id;
     }
-    EXPECT_EQ(bars->CommandCaption(ID_VIEW_FOLD_ALL), QStringLiteral("全部折叠\tCtrl+Alt+["));
+    EXPECT_EQ(bars->CommandCaption(ID_VIEW_FOLD_ALL), QStringLiteral("全部折叠(&O)\tCtrl+Alt+["));
 
     bars->AssignShortcut(ID_VIEW_FOLD_ALL, QKeySequence(QStringLiteral("Ctrl+Alt+0")));
     Settle();

@@ -98,24 +98,35 @@ TEST_F(LiveCheckTest, AVerdictOnATextChangedSinceIsNeverShown)
     EXPECT_TRUE(check->IsValid());
 }
 
-TEST_F(LiveCheckTest, F8GoesToTheErrorAndBeepsWhenThereIsNone)
+TEST_F(LiveCheckTest, F8GoesToTheErrorAndIsEnabledOnlyWhenThereIsOne)
 {
+    QAction *item = run->Frame()->CommandAction(ID_EDIT_GOTO_ERROR);
     const long before = Wrapper()->CaretPosition();
+    EXPECT_FALSE(item->isEnabled());
     Press(Qt::Key_F8);
-    EXPECT_EQ(prompt.beeps, 1);
+    EXPECT_EQ(prompt.beeps, 0);
     EXPECT_EQ(Wrapper()->CaretPosition(), before);
 
     BreakAnEndTag();
+    // Until the check has found the error there is none to go to.
+    EXPECT_FALSE(item->isEnabled());
     ASSERT_TRUE(WaitForVerdict());
+    EXPECT_TRUE(item->isEnabled());
     Wrapper()->MoveCaret(0);
     Press(Qt::Key_F8);
-    EXPECT_EQ(prompt.beeps, 1);
+    EXPECT_EQ(prompt.beeps, 0);
     EXPECT_EQ(Wrapper()->CaretPosition(), check->ErrorPosition());
     // Lines typed above move the error, and F8 follows it.
     Wrapper()->MoveCaret(0);
     Press(Qt::Key_Return);
     Press(Qt::Key_F8);
     EXPECT_EQ(LineOf(Wrapper()->CaretPosition()), LineOf(Text().indexOf("900<integer>")));
+
+    // Mended: nothing to go to again.
+    Wrapper()->MoveCaret(Text().indexOf("900<integer>") + 4);
+    Type(QStringLiteral("/"));
+    ASSERT_TRUE(WaitForVerdict());
+    EXPECT_FALSE(item->isEnabled());
 }
 
 TEST_F(LiveCheckTest, CtrlGGoesToTheLineTypedAndSaysSoOutsideTheText)

@@ -368,6 +368,18 @@ QStringList PrintedLines(const QByteArray &text)
         lines << PdfLineForm(QStringLiteral("%1 %2").arg(i + 1).arg(QString::fromUtf8(raw[i])));
     return lines;
 }
+
+// The printed text of every page, without each page's header and footer.
+QStringList TextLines(const QString &file)
+{
+    QStringList lines;
+    for (int page = 1; page <= PdfPageCount(file); ++page)
+    {
+        const QStringList printed = PdfLines(file, page);
+        lines << printed.mid(1, printed.size() - 2);
+    }
+    return lines;
+}
 } // namespace
 
 TEST_F(ViewTest, PrintsAndPreviewsTheText)
@@ -391,7 +403,7 @@ TEST_F(ViewTest, PrintsAndPreviewsTheText)
     // Each way prints the whole text, numbered, on the one page it fills.
     for (const QString &file : prompt.printed) {
         EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
-        EXPECT_EQ(PdfLines(file), lines) << file.toStdString();
+        EXPECT_EQ(TextLines(file), lines) << file.toStdString();
     }
 
     // The preview's page count outlives the program.
@@ -417,9 +429,9 @@ TEST_F(ViewTest, PrintedPagesFollowTheTextsLength)
     ASSERT_EQ(prompt.printed.size(), 1);
     const QString printed = prompt.printed[0];
     // A full first page, and as many more as the rest of the lines fill.
-    const qsizetype perPage = PdfLines(printed, 1).size();
+    const qsizetype perPage = PdfLines(printed, 1).size() - 2;
     ASSERT_GT(perPage, 20);
     EXPECT_EQ(PdfPageCount(printed), (lines.size() + perPage - 1) / perPage);
     // Every line once, in order, none lost between pages.
-    EXPECT_EQ(PdfLines(printed), lines);
+    EXPECT_EQ(TextLines(printed), lines);
 }
