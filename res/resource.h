@@ -227,14 +227,15 @@ constexpr unsigned IDS_LIST_COMMAND_USAGE = 29100;
 constexpr unsigned IDS_LIST_NOT_READ = 29101;  // %1 the file, %2 why
 constexpr unsigned IDS_LIST_NOT_WRITTEN = 29102;
 // The comparison's commands: File > Compare..., then stepping through the
-// differences, taking one over and closing it. One range, so the container
-// hands them all to the tree's page whichever page is in front.
+// differences, taking one over and closing it. The container asks for the
+// file and brings the tree's page to the front; the rest are one range it
+// hands to the tree's page whichever page is in front.
 constexpr unsigned ID_FILE_COMPARE = 29110;
 constexpr unsigned ID_COMPARE_NEXT = 29111;
 constexpr unsigned ID_COMPARE_PREVIOUS = 29112;
 constexpr unsigned ID_COMPARE_TAKE = 29113;
 constexpr unsigned ID_COMPARE_CLOSE = 29114;
-constexpr unsigned ID_COMPARE_FIRST = ID_FILE_COMPARE;
+constexpr unsigned ID_COMPARE_FIRST = ID_COMPARE_NEXT;
 constexpr unsigned ID_COMPARE_LAST = ID_COMPARE_CLOSE;
 constexpr unsigned IDS_COMPARE_TITLE = 29120;
 constexpr unsigned IDS_COMPARE_COUNTS = 29121;  // %1 differences: %2 removed, %3 added, %4 changed, %5 type

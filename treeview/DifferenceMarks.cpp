@@ -8,13 +8,15 @@
 
 namespace {
 
+// Dark enough that an icon's disc stands out from a light row and its white
+// sign from the disc; on a dark row the icon's white ring stands out.
 QColor Hue(CDiffKind kind)
 {
     switch (kind) {
     case CDiffKind::Removed: return QColor(214, 39, 40);
-    case CDiffKind::Added: return QColor(44, 160, 44);
+    case CDiffKind::Added: return QColor(34, 139, 34);
     case CDiffKind::Changed: return QColor(31, 119, 180);
-    case CDiffKind::TypeChanged: return QColor(188, 128, 0);
+    case CDiffKind::TypeChanged: return QColor(176, 112, 0);
     }
     return {};
 }

@@ -9,7 +9,6 @@
 
 #include "DifferenceList.h"
 #include "DifferenceMarks.h"
-#include "DocTemplate.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "PlistTreeModel.h"
@@ -38,15 +37,6 @@ constexpr int kCompareDelayMs = 300;
 
 void CStructureView::registerCompareCommands()
 {
-    OnCommand(ID_FILE_COMPARE, [this] {
-        QString filter;
-        if (CDocument *doc = GetDocument(); doc && doc->GetDocTemplate())
-            filter = doc->GetDocTemplate()->FileDialogFilter();
-        const QString path = UserPrompt().GetOpenFileName(LoadResString(IDS_COMPARE_TITLE), filter);
-        if (!path.isEmpty())
-            CompareWith(path);
-    });
-    OnUpdateCommand(ID_FILE_COMPARE, [this](CCmdUI &ui) { ui.Enable(editor() != nullptr); });
     const auto whenComparing = [this](CCmdUI &ui) { ui.Enable(IsComparing()); };
     OnCommand(ID_COMPARE_NEXT, [this] { stepDifference(1); });
     OnUpdateCommand(ID_COMPARE_NEXT, whenComparing);
@@ -105,8 +95,10 @@ void CStructureView::CloseComparison()
     const bool shown = m_comparison.has_value();
     m_comparison.reset();
     if (shown) {
-        if (CFrameWnd *frame = GetParentFrame())
+        if (CFrameWnd *frame = GetParentFrame()) {
+            frame->SetIdleMessage(QString());
             frame->SetMessageText(QString());
+        }
         if (m_pTree)
             m_pTree->viewport()->update();
     }
@@ -206,8 +198,11 @@ void CStructureView::showComparison(CComparison comparison)
     m_pDifferences->SetComparison(&*m_comparison, summary);
     if (m_currentDifference)
         m_pDifferences->SetCurrent(*m_currentDifference);
-    if (CFrameWnd *frame = GetParentFrame())
+    // The counts stay in the status bar while nothing else is shown there.
+    if (CFrameWnd *frame = GetParentFrame()) {
+        frame->SetIdleMessage(summary);
         frame->SetMessageText(summary);
+    }
     if (m_pTree)
         m_pTree->viewport()->update();
 }
@@ -250,10 +245,12 @@ void CStructureView::selectDifference(size_t index)
         return;
     SelectAtOffset(difference.start);
     m_pathOnActivate = m_pModel->PathOf(sourceIndex(m_pTree->currentIndex()));
-    // With the text in front, the difference is selected there as well.
+    // With the text in front, the difference is selected there as well,
+    // the caret at its start: the tree, brought to the front, selects the
+    // caret's element, which is then this one.
     if (CScintillaWnd *e = editor(); e && !isVisible()) {
         e->MoveCaret(difference.start);
-        e->Editor()->SendScintilla(QsciScintillaBase::SCI_SETSEL, difference.start, difference.end);
+        e->Editor()->SendScintilla(QsciScintillaBase::SCI_SETSEL, difference.end, difference.start);
     }
     if (CFrameWnd *frame = GetParentFrame())
         frame->SetMessageText(QStringLiteral("%1/%2  %3")

@@ -1,10 +1,12 @@
 #include "QuorvelView.h"
 
 #include "Bitmaps.h"
+#include "DocTemplate.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "ResourceManager.h"
 #include "StructureView.h"
+#include "UserPrompt.h"
 #include "XmlView.h"
 #include "resource.h"
 
@@ -16,6 +18,17 @@ CQuorvelView::CQuorvelView()
 {
     // The comparison is the tree page's, and its commands work from either
     // page: they go to the tree's page whichever is in front.
+    OnCommand(ID_FILE_COMPARE, [this] {
+        QString filter;
+        if (CDocument *doc = GetDocument(); doc && doc->GetDocTemplate())
+            filter = doc->GetDocTemplate()->FileDialogFilter();
+        const QString path = UserPrompt().GetOpenFileName(LoadResString(IDS_COMPARE_TITLE), filter);
+        if (!path.isEmpty())
+            CompareWith(path);
+    });
+    OnUpdateCommand(ID_FILE_COMPARE, [this](CCmdUI &ui) {
+        ui.Enable(GetStructureView() && GetXmlView() && GetXmlView()->GetEditor());
+    });
     OnCommandRange(ID_COMPARE_FIRST, ID_COMPARE_LAST, [this](unsigned id) {
         if (CStructureView *tree = GetStructureView())
             tree->OnCmdMsg(id, nullptr);
@@ -25,6 +38,16 @@ CQuorvelView::CQuorvelView()
         if (!tree || !tree->OnCmdMsg(ui.m_nID, &ui))
             ui.Enable(false);
     });
+}
+
+void CQuorvelView::CompareWith(const QString &path)
+{
+    CStructureView *tree = GetStructureView();
+    if (!tree)
+        return;
+    tree->CompareWith(path);
+    if (tree->IsComparing())
+        m_wndTabControl.setCurrentIndex(1);
 }
 
 CQuorvelView::~CQuorvelView()

@@ -14,9 +14,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cmath>
@@ -92,7 +98,7 @@ protected:
             path << QString::fromUtf8(p);
         return Model()->IndexOfPath(path);
     }
-    QStringList Selected() { return Model()->PathOf(View()->Tree()->currentIndex()); }
+    QStringList Selected() { return Model()->PathOf(View()->SourceIndex(View()->Tree()->currentIndex())); }
     void ShowTree()
     {
         Container()->m_wndTabControl.setCurrentIndex(1);
@@ -122,6 +128,14 @@ protected:
         prompt.fileNames.push_back(there);
         Press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(Compared());
+    }
+    // The menu of the menu bar, at any depth, that holds the command.
+    QMenu *MenuHolding(unsigned id) const
+    {
+        for (QMenu *menu : run->Frame()->menuBar()->findChildren<QMenu *>())
+            if (menu->actions().contains(run->Frame()->CommandAction(id)))
+                return menu;
+        return nullptr;
     }
     QStringList Listed()
     {
@@ -243,6 +257,146 @@ TEST_F(CompareViewTest, TakesEachDifferenceOverAsOneUndoStepAndFollowsEdits)
     Type(QStringLiteral("b"));
     ASSERT_TRUE(Compared());
     EXPECT_EQ(Listed(), kLines.mid(1));
+}
+
+// File > Compare... has its access key, shortcut and toolbar image; the
+// differences' commands sit in Edit > Differences (so the bars' customising
+// offers them), a menu that opens only while there is a comparison.
+TEST_F(CompareViewTest, TheCommandsSitInTheMenusAndTheToolbarButtonCompares)
+{
+    QAction *compare = run->Frame()->CommandAction(ID_FILE_COMPARE);
+    ASSERT_NE(compare, nullptr);
+    QMenu *file = MenuHolding(ID_FILE_COMPARE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->menuAction(), run->Frame()->menuBar()->actions().value(0));
+    EXPECT_TRUE(compare->text().startsWith(QStringLiteral("比较(&C)..."))) << compare->text().toStdString();
+    EXPECT_TRUE(compare->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+D"))));
+
+    QMenu *differences = MenuHolding(ID_COMPARE_NEXT);
+    ASSERT_NE(differences, nullptr);
+    for (const unsigned id : {ID_COMPARE_PREVIOUS, ID_COMPARE_TAKE, ID_COMPARE_CLOSE})
+        EXPECT_EQ(MenuHolding(id), differences) << id;
+    EXPECT_TRUE(run->Frame()->CommandAction(ID_COMPARE_NEXT)->shortcuts().contains(QKeySequence(Qt::Key_F7)));
+    EXPECT_TRUE(run->Frame()->CommandAction(ID_COMPARE_PREVIOUS)->shortcuts().contains(QKeySequence(Qt::SHIFT | Qt::Key_F7)));
+    EXPECT_FALSE(differences->menuAction()->isEnabled());
+
+    // The toolbar's button: an image of its own, and a click on it compares
+    // and brings the tree with the differences to the front.
+    QToolButton *button = nullptr;
+    for (QToolBar *bar : run->Frame()->findChildren<QToolBar *>())
+        if (bar->actions().contains(compare))
+            button = qobject_cast<QToolButton *>(bar->widgetForAction(compare));
+    ASSERT_NE(button, nullptr);
+    const QImage image = compare->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(image.isNull());
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).alpha() > 128;
+    EXPECT_GT(inked, 30);
+    const QImage open = run->Frame()->CommandAction(ID_FILE_OPEN)->icon().pixmap(16, 16).toImage();
+    EXPECT_NE(image, open);
+
+    EXPECT_EQ(Container()->m_wndTabControl.currentIndex(), 0);
+    prompt.fileNames.push_back(there);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(Compared());
+    EXPECT_EQ(Listed(), kLines);
+    EXPECT_EQ(Container()->m_wndTabControl.currentIndex(), 1);
+    EXPECT_TRUE(View()->Differences()->isVisible());
+    EXPECT_TRUE(differences->menuAction()->isEnabled());
+}
+
+// The counts are the status bar's idle text while the comparison is open:
+// a menu's prompts come and go, and the counts come back after them.
+TEST_F(CompareViewTest, TheCountsStayInTheStatusBarUntilClosed)
+{
+    CompareByKeys();
+    const QString counts = run->Frame()->MessageText();
+    EXPECT_TRUE(counts.contains(QStringLiteral("5 处差异"))) << counts.toStdString();
+    QMenu *file = MenuHolding(ID_FILE_COMPARE);
+    ASSERT_NE(file, nullptr);
+    file->popup(run->Frame()->mapToGlobal(QPoint(10, 10)));
+    Settle();
+    emit file->hovered(run->Frame()->CommandAction(ID_FILE_OPEN));
+    EXPECT_NE(run->Frame()->MessageText(), counts);
+    file->hide();
+    Settle();
+    EXPECT_EQ(run->Frame()->MessageText(), counts);
+
+    run->Frame()->SendCommand(ID_COMPARE_CLOSE);
+    Settle();
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("就绪"));
+    file->popup(run->Frame()->mapToGlobal(QPoint(10, 10)));
+    Settle();
+    file->hide();
+    Settle();
+    EXPECT_EQ(run->Frame()->MessageText(), QStringLiteral("就绪"));
+}
+
+// A difference stepped to on the text's page is the tree's row when the
+// tree comes to the front; a click in the list beside the tree selects its row.
+TEST_F(CompareViewTest, TheTextsStepAndTheListsClickSelectTheRow)
+{
+    CompareByKeys();
+    ShowXml();
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F7);
+    EXPECT_EQ(SelectedText(), QByteArray("<integer>1</integer>"));
+    ShowTree();
+    EXPECT_EQ(Selected(), (QStringList{R, QStringLiteral("gone")}));
+
+    QListView *list = View()->Differences()->List();
+    const QRect row = list->visualRect(list->model()->index(3, 0));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    Settle();
+    EXPECT_EQ(Selected(), (QStringList{R, QStringLiteral("kind")}));
+    EXPECT_EQ(View()->CurrentDifference(), std::optional<size_t>(3));
+}
+
+// Under every skin the marked rows, as the tree paints them, keep the text
+// legible, stand apart from the rows left plain and from one another, and
+// each icon's edge stands out from its row.
+TEST_F(CompareViewTest, TheMarksAreLegibleUnderEverySkin)
+{
+    CompareByKeys();
+    ShowTree();
+    View()->Tree()->expand(View()->ViewIndex(At({"items"})));
+    View()->Tree()->setCurrentIndex(QModelIndex());
+    Settle();
+    const std::pair<const char *, CDiffKind> marked[] = {
+        {"name", CDiffKind::Changed}, {"gone", CDiffKind::Removed},
+        {"items", CDiffKind::Added}, {"kind", CDiffKind::TypeChanged}};
+    for (unsigned skin = ID_SKIN_FIRST; skin < ID_SKIN_FIRST + 8; ++skin) {
+        SCOPED_TRACE(skin);
+        run->Frame()->SendCommand(skin);
+        Settle();
+        QTreeView *tree = View()->Tree();
+        tree->viewport()->repaint();
+        const QImage shown = tree->viewport()->grab().toImage();
+        const QColor text = tree->palette().color(QPalette::Text);
+        // The background at the far end of a row's value cell, past its text.
+        const auto ground = [&](const QModelIndex &at) {
+            const QRect cell = tree->visualRect(View()->ViewIndex(at.siblingAtColumn(CPlistTreeModel::ValueColumn)));
+            return shown.pixelColor(std::min(cell.right(), shown.width() - 1) - 2, cell.center().y());
+        };
+        const QColor plain = ground(At({"items", "0"}));
+        std::vector<QColor> grounds;
+        for (const auto &[key, kind] : marked) {
+            const QColor g = ground(At({key}));
+            EXPECT_GE(Contrast(g, text), 4.5) << key << " " << g.name().toStdString() << " " << text.name().toStdString();
+            EXPECT_GE(std::abs(g.red() - plain.red()) + std::abs(g.green() - plain.green()) + std::abs(g.blue() - plain.blue()), 24)
+                << key << " " << g.name().toStdString() << " on " << plain.name().toStdString();
+            const QImage icon = MarkIcon(kind).pixmap(16, 16).toImage();
+            const QColor disc = icon.pixelColor(5, 3), ring = icon.pixelColor(8, 0);
+            EXPECT_GE(std::max(Contrast(disc, g), Contrast(ring, g)), 3.0) << key;
+            for (const QColor &other : grounds)
+                EXPECT_NE(g, other) << key;
+            grounds.push_back(g);
+        }
+    }
+    run->Frame()->SendCommand(ID_SKIN_FIRST + 2);
 }
 
 // The marks keep the text legible on light and dark backgrounds alike.
