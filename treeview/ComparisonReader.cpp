@@ -138,6 +138,7 @@ CComparison CompareText(uint64_t ticket, std::string_view text, std::shared_ptr<
             result.byStart.emplace(shown.start, result.differences.size());
         result.differences.push_back(std::move(shown));
     }
+    result.reading = std::move(read);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "KestruneRef.h"
 #include "ListCompare.h"
 #include "TextChecker.h"
+#include "TreeReader.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,9 @@ struct CComparison {
     int64_t counts[4] = {0, 0, 0, 0};
     // The first difference at each element start, for the tree's marks.
     std::unordered_map<int32_t, size_t> byStart;
+    // The document's text as the comparison read it: the tree's own reading
+    // of that text, for a tree that has none of it yet.
+    std::optional<CTreeReading> reading;
 };
 
 class CComparisonReader : public QObject {

@@ -48,6 +48,8 @@ public:
     // Set by the container: the editor whose text the tree shows, and how
     // to bring the text's page to the front.
     void SetEditor(std::function<CScintillaWnd *()> editor, std::function<void()> showText);
+    // How the page is brought to the front, when a comparison asked for is in.
+    void SetShowPage(std::function<void()> showPage) { m_showPage = std::move(showPage); }
 
     // Builds the tree again when the text changed since the last build,
     // keeping expanded rows and the selection where their paths remain;
@@ -79,7 +81,9 @@ public:
     // The comparison with another file (StructureViewCompare.cpp): its
     // differences beside the tree and marked in it, following every change
     // of the text until it is closed.
-    void CompareWith(const QString &path);
+    // With bringForward, the page comes to the front once the differences
+    // are in (not before: a first reading of a large list is the worker's).
+    void CompareWith(const QString &path, bool bringForward = false);
     void CloseComparison();
     bool IsComparing() const { return !m_comparePath.isEmpty(); }
     // The comparison shown, and whether it is of the text as it is now.
@@ -165,6 +169,7 @@ private:
 
     std::function<CScintillaWnd *()> m_editor;
     std::function<void()> m_showText;
+    std::function<void()> m_showPage;
     std::unique_ptr<CPlistTreeModel> m_pModel;
     std::unique_ptr<CKeyValueFilter> m_pProxy;
     QWidget *m_pPage = nullptr;
@@ -211,4 +216,5 @@ private:
     std::optional<uint64_t> m_compareAsked;   // the changes of the text the worker compares now
     std::optional<size_t> m_currentDifference;
     std::optional<size_t> m_resumeAfter;  // a difference taken over: the step goes on from there
+    bool m_bringForward = false;          // the page comes to the front with the comparison
 };

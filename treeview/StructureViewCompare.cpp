@@ -51,12 +51,13 @@ void CStructureView::registerCompareCommands()
     OnUpdateCommand(ID_COMPARE_CLOSE, whenComparing);
 }
 
-void CStructureView::CompareWith(const QString &path)
+void CStructureView::CompareWith(const QString &path, bool bringForward)
 {
     CloseComparison();
     if (!m_pDifferences || !editor())
         return;
     m_comparePath = path;
+    m_bringForward = bringForward;
     if (!m_pCompareCopy)
         m_pCompareCopy = std::make_unique<CSlicedTextCopy>([this](uint64_t ticket, CTextSnapshot copy) {
             m_compareAsked = ticket;
@@ -88,6 +89,7 @@ void CStructureView::CloseComparison()
     m_other.reset();
     m_currentDifference.reset();
     m_resumeAfter.reset();
+    m_bringForward = false;
     if (m_pDifferences) {
         m_pDifferences->SetComparison(nullptr, QString());
         m_pDifferences->hide();
@@ -187,6 +189,13 @@ void CStructureView::showComparison(CComparison comparison)
         m_pDifferences->SetSummary(LoadResString(IDS_COMPARE_NOT_READ).arg(m_comparePath, comparison.error));
         return;
     }
+    // A tree not yet built from this text takes the comparison's reading of
+    // it, instead of reading the text again when it is shown.
+    std::optional<CTreeReading> reading = std::exchange(comparison.reading, std::nullopt);
+    if (reading && reading->list && reading->ticket == m_changes && !upToDate() &&
+        !(m_asked && *m_asked == m_changes))
+        show(std::move(*reading));
+    reading.reset();
     m_comparison = std::move(comparison);
     m_currentDifference.reset();
     if (m_resumeAfter) {
@@ -205,6 +214,8 @@ void CStructureView::showComparison(CComparison comparison)
     }
     if (m_pTree)
         m_pTree->viewport()->update();
+    if (std::exchange(m_bringForward, false) && m_showPage && !isVisible())
+        m_showPage();
 }
 
 QString CStructureView::comparisonSummary() const

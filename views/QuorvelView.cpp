@@ -45,9 +45,7 @@ void CQuorvelView::CompareWith(const QString &path)
     CStructureView *tree = GetStructureView();
     if (!tree)
         return;
-    tree->CompareWith(path);
-    if (tree->IsComparing())
-        m_wndTabControl.setCurrentIndex(1);
+    tree->CompareWith(path, true);
 }
 
 CQuorvelView::~CQuorvelView()
@@ -73,6 +71,8 @@ int CQuorvelView::OnCreate(CCreateContext *context)
     if (auto *tree = GetStructureView())
         tree->SetEditor([this]() -> CScintillaWnd * { return GetXmlView() ? GetXmlView()->GetEditor() : nullptr; },
                         [this] { m_wndTabControl.setCurrentIndex(0); });
+    if (auto *tree = GetStructureView())
+        tree->SetShowPage([this] { m_wndTabControl.setCurrentIndex(1); });
     return 0;
 }
 

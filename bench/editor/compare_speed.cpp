@@ -1,8 +1,9 @@
 // How soon the window shows the comparison of a large list with another,
 // and how long it holds the window meanwhile: File > Compare... from the
 // text page with the other file chosen, until the differences are listed
-// and marked (the other file read and both compared on the worker), the
-// longest single turn of the event loop on the way; then one letter typed
+// and marked (the other file read and both compared on the worker) with the
+// tree's page in front, the longest single turn of the event loop on the
+// way; then one letter typed
 // in the middle of the list, until the comparison of the new text is in
 // (after the pause that typing gets), and the longest turn again. Beside
 // them, the open command to the text shown, on the same program and file.
@@ -75,6 +76,9 @@ int run(const QString &file, const QString &other, long differences)
     const long found = page->Comparison() ? long(page->Comparison()->differences.size()) : -1;
     PrintValue("compare.differences", double(found));
     PrintCheck("compare.differences", found == differences ? "ok" : "not the differences --diff prints");
+    // The tree with the differences came to the front on the way.
+    PrintCheck("compare.page", container->m_wndTabControl.currentIndex() == 1 && page->IsInStep()
+                                   ? "ok" : "the tree with the differences is not in front");
 
     // One letter in a string in the middle of the list.
     QsciScintillaBase *editor = session.Editor();
