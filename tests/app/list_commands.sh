@@ -56,6 +56,10 @@ git config user.email t@example.invalid && git config user.name t
 bindir=$(dirname "$quorvel")
 grep -E "^    (echo '\*\.plist|git config --global diff\.plist)" "$readme" | sed 's/^    //; s/--global //' > "$work/lines"
 [ "$(wc -l < "$work/lines")" = 3 ] || fail "the README's git lines: $(cat "$work/lines")"
+# The man page gives the same lines.
+man=$(dirname "$readme")/share/man/quorvel.1
+grep -E "^(echo '\*\.plist|git config)" "$man" | sed 's/\\-/-/g; s/--global //' > "$work/man-lines"
+cmp -s "$work/lines" "$work/man-lines" || fail "the man page's git lines: $(diff "$work/lines" "$work/man-lines")"
 PATH=$bindir:$PATH bash -e "$work/lines" || fail "the README's git lines do not run"
 python3 -c '
 import plistlib, sys
