@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -102,6 +103,10 @@ bool CQuorvelApp::InitInstance()
     if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
         frame->ShowWithSavedPlacement(m_nCmdShow);
     m_pMainWnd->update();
+    // 14. Unsaved edits that a program which ended without saving them
+    //     kept are offered once the window is there.
+    if (auto *doc = dynamic_cast<CQuorvelDoc *>(GetDocTemplate()->GetDocument()))
+        QTimer::singleShot(0, m_pMainWnd, [doc] { doc->OfferKeptEdits(QString()); });
     return true;
 }
 

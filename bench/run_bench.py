@@ -3,7 +3,7 @@
 libplist's plistutil, side by side on the same files, in one run.
 
   run_bench.py [--records N] [--repeat R] [--work DIR] [--convert PATH]
-              [--also editor,find_replace,tree [--bin BIN]]
+              [--also editor,find_replace,tree,recovery [--bin BIN]]
 
 DIR defaults to build/bench-data and PATH to build/bin/convert, both in the
 source tree (build*/ is not tracked). --also runs those benchmarks of the
@@ -72,7 +72,7 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default=str(HERE.parent / "build" / "bench-data"))
     ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
-    ap.add_argument("--also", default="", help="editor,find_replace,tree: the program's benchmarks to run after")
+    ap.add_argument("--also", default="", help="editor,find_replace,tree,recovery: the program's benchmarks to run after")
     ap.add_argument("--bin", help="the build tree's bin/ for the benchmarks of --also")
     args = ap.parse_args()
     also = [name for name in args.also.split(",") if name]

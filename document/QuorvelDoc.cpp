@@ -1,6 +1,7 @@
 #include "QuorvelDoc.h"
 
 #include "BackgroundWork.h"
+#include "FrameWnd.h"
 #include "KestruneRef.h"
 #include "ListText.h"
 #include "LoadedText.h"
@@ -8,6 +9,7 @@
 #include "MemoryGuard.h"
 #include "ResourceManager.h"
 #include "ScintillaWnd.h"
+#include "UnsavedRecovery.h"
 #include "QuorvelView.h"
 #include "RegularFile.h"
 #include "XmlView.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <climits>
 #include <cstdint>
@@ -111,10 +114,23 @@ CQuorvelDoc::CQuorvelDoc()
     OnCommand(ID_EDIT_FORMAT, [this] { OnEditFormat(); });
     OnUpdateCommand(ID_EDIT_FORMAT, [this](CCmdUI &ui) { OnUpdateNeedsFile(ui); });
     OnUpdateCommand(ID_INDICATOR_FORM, [this](CCmdUI &ui) { OnUpdateForm(ui); });
+    m_pRecovery = std::make_unique<CUnsavedRecovery>(CUnsavedRecovery::Source{
+        [this] { return IsModified(); },
+        [this] {
+            CScintillaWnd *editor = XmlEditor();
+            return CKeptHeader{m_nFormat, GetPathName(), GetTitle(), editor ? editor->CaretPosition() : 0, 0};
+        },
+        [this](const QString &error) {
+            if (CFrameWnd *frame = GetFrame())
+                frame->SetMessageText(LoadResString(IDS_KEPT_NOT_WRITTEN).arg(error));
+        }});
 }
 
 CQuorvelDoc::~CQuorvelDoc()
 {
+    // Edits still unsaved stay kept for the next start.
+    if (!IsModified())
+        m_pRecovery->Forget();
     CloseSearchDialogs();
     FreeXml();
     FreeLibrary(m_hRuntime);
@@ -140,6 +156,8 @@ void CQuorvelDoc::TextShown()
     std::free(m_pszXml);
     m_pszXml = nullptr;
     m_bTextShown = true;
+    if (CScintillaWnd *editor = XmlEditor())
+        m_pRecovery->Watch(*editor);
 }
 
 std::unique_ptr<CLoadedText> CQuorvelDoc::TakeLoadedText()
@@ -176,6 +194,7 @@ bool CQuorvelDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    m_pRecovery->Forget();
     const std::optional<QByteArray> list = std::exchange(m_newListText, std::nullopt);
     // A new list keeps the template's untitled name.
     if (!list)
@@ -201,12 +220,31 @@ bool CQuorvelDoc::OnOpenDocument(const QString &path)
     // still this document's, in its own form, and Save can still write it.
     const bool textShown = m_bTextShown;
     const int32_t format = m_nFormat;
-    if (FailsCleanlyOutOfMemory([&] { return OpenFile(path); }))
-        return true;
-    FreeXml();
-    m_bTextShown = textShown;
-    m_nFormat = format;
-    return false;
+    if (!FailsCleanlyOutOfMemory([&] { return OpenFile(path); })) {
+        FreeXml();
+        m_bTextShown = textShown;
+        m_nFormat = format;
+        return false;
+    }
+    // Another list: what was kept of the one before goes. Edits of this
+    // file that another run kept are offered once the file is shown.
+    m_pRecovery->Forget();
+    const QString opened = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QTimer::singleShot(0, m_pRecovery.get(), [this, opened] {
+        if (GetPathName() == opened)
+            OfferKeptEdits(opened);
+    });
+    return true;
+}
+
+bool CQuorvelDoc::SaveModified()
+{
+    const bool hadEdits = IsModified();
+    if (!CDocument::SaveModified())
+        return false;
+    if (hadEdits)
+        m_pRecovery->Forget();
+    return true;
 }
 
 bool CQuorvelDoc::OpenFile(const QString &path)
@@ -409,6 +447,7 @@ bool CQuorvelDoc::OnSaveDocument(const QString &path)
     m_nFormat = format;
     SetModifiedFlag(false);
     editor->SetSavePoint();
+    m_pRecovery->Forget();
     if (CLiveCheck *check = xmlView->GetLiveCheck())
         check->Show(true, QString());
     return true;

@@ -16,6 +16,8 @@
 #include <string_view>
 
 class CFindDlg;
+struct CKeptEdits;
+class CUnsavedRecovery;
 class QFile;
 class CLoadedText;
 class CReplaceDlg;
@@ -31,6 +33,8 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString &path) override;
     bool OnSaveDocument(const QString &path) override;
+    // Saved or given up at the prompt: either way nothing is left to keep.
+    bool SaveModified() override;
     // Save As offers both forms, the document's own selected.
     QString SaveFilters(QString &selected) const override;
 
@@ -56,6 +60,14 @@ public:
     // initial update without a new open finds the text in the editor.
     void TextShown();
     bool IsTextShown() const { return m_bTextShown; }
+
+    // Unsaved edits that a program which ended without saving them kept
+    // (QuorvelDocRecovery.cpp): those of the file at path, or with an
+    // empty path all of them, each offered in turn to restore, discard or
+    // keep for later, while this document has no unsaved edits of its own.
+    void OfferKeptEdits(const QString &path);
+    // The document's own edits as they are kept for the next start.
+    CUnsavedRecovery *Recovery() const { return m_pRecovery.get(); }
 
     // Whether the document holds a list (opened, or new and untitled).
     bool HasList() const { return m_pszXml != nullptr || m_bTextShown || !GetPathName().isEmpty(); }
@@ -123,6 +135,11 @@ private:
     static bool FileHasOldStyleComments(const QString &path);
     // Open dialogs outlive no document.
     void CloseSearchDialogs();
+
+    // Kept edits become the document's: its file (or a new list) shown,
+    // then the kept text in its place as one undo step, in its own form.
+    bool RestoreKeptEdits(const CKeptEdits &edits);
+    std::unique_ptr<CUnsavedRecovery> m_pRecovery;
 
     // The text of the new list the next OnNewDocument makes; null for the
     // empty start document.

@@ -356,10 +356,20 @@ bool CFrameWnd::OnClose()
 
 void CFrameWnd::closeEvent(QCloseEvent *event)
 {
-    if (OnClose())
+    // From the exit prompt on, a file handed over would be dropped with
+    // the window: later starts are refused and open their own, until the
+    // user cancels the close.
+    CWinApp *app = AfxGetApp();
+    CInstanceChannel *channel = app && app->m_pMainWnd == this ? app->InstanceChannel() : nullptr;
+    if (channel)
+        channel->SetClosing(true);
+    if (OnClose()) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    if (channel)
+        channel->SetClosing(false);
+    event->ignore();
 }
 
 void CFrameWnd::DragAcceptFiles(bool accept)

@@ -19,6 +19,7 @@
 
 namespace {
 const QByteArray kTaken = QByteArrayLiteral("taken\n");
+const QByteArray kClosing = QByteArrayLiteral("closing\n");
 
 // The one channel of this process that listens. A second start inside the
 // same process (tests start the program several times) must not wait on
@@ -78,24 +79,29 @@ QString CInstanceChannel::ServerNameFor(const QString &program)
 
 bool CInstanceChannel::HandOver(const CInstanceRequest &request, int timeoutMs)
 {
+    return Ask(request, timeoutMs) == kTaken;
+}
+
+QByteArray CInstanceChannel::Ask(const CInstanceRequest &request, int timeoutMs)
+{
     // Paths go only to a socket of the user's, with the user on the other
     // end: a socket someone else put there gets nothing.
     if (m_strName.isEmpty() || !InstanceFolder::IsOwnSocket(m_strName))
-        return false;
+        return {};
     QLocalSocket socket;
     socket.connectToServer(m_strName);
     if (!socket.waitForConnected(timeoutMs) || !InstanceFolder::PeerIsThisUser(socket))
-        return false;
+        return {};
     socket.write(request.Encode());
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return {};
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() < kMaxRequest) {
         if (!socket.bytesAvailable() && !socket.waitForReadyRead(timeoutMs))
             break;
         answer += socket.readAll();
     }
-    return answer == kTaken;
+    return answer;
 }
 
 CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest &request, int timeoutMs)
@@ -111,8 +117,13 @@ CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest
     clock.start();
     for (;;) {
         const int left = std::max(1, timeoutMs - int(clock.elapsed()));
-        if (HandOver(request, left))
+        const QByteArray answer = Ask(request, left);
+        if (answer == kTaken)
             return Claim::HandedOver;
+        // A program on its way out still owns its socket: it is not taken
+        // over, this one runs by itself.
+        if (answer == kClosing)
+            return Claim::Alone;
         if (lock->tryLock(0)) {
             m_pLock = std::move(lock);
             if (listen())
@@ -236,8 +247,8 @@ void CInstanceChannel::readFrom(QLocalSocket *socket)
     }
     const QByteArray line = socket->readLine(kMaxRequest + 1);
     CInstanceRequest request;
-    const bool valid = line.endsWith('\n') && CInstanceRequest::Decode(line.chopped(1), request);
-    socket->write(valid ? kTaken : QByteArrayLiteral("refused\n"));
+    const bool valid = !m_bClosing && line.endsWith('\n') && CInstanceRequest::Decode(line.chopped(1), request);
+    socket->write(valid ? kTaken : m_bClosing ? kClosing : QByteArrayLiteral("refused\n"));
     socket->flush();
     socket->disconnectFromServer();
     // The sender has its answer and may end; the request is carried out

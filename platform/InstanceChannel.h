@@ -54,6 +54,10 @@ public:
     // Only the hand-over half; true when a running instance took it.
     bool HandOver(const CInstanceRequest &request, int timeoutMs);
     bool IsListening() const;
+    // While the program is on its way out (its exit prompt shown, or
+    // answered) a request it could no longer carry out is refused: the
+    // start that sent it runs by itself and opens its own window.
+    void SetClosing(bool closing) { m_bClosing = closing; }
     void Close();
 
     // Called on the user-interface thread for each request that arrives.
@@ -67,6 +71,8 @@ public:
     static constexpr int kWatchMs = 1000;
 
 private:
+    // The running instance's answer; empty when none came.
+    QByteArray Ask(const CInstanceRequest &request, int timeoutMs);
     bool listen();
     // Listens again when the socket closed or is no longer the one made.
     void watch();
@@ -80,4 +86,5 @@ private:
     std::unique_ptr<QTimer> m_pWatch;
     unsigned long long m_nSocketInode = 0;
     std::deque<QLocalSocket *> m_connections;  // oldest first
+    bool m_bClosing = false;
 };

@@ -209,6 +209,17 @@ constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
 constexpr unsigned IDS_TREE_NOT_DATA = 25055;
 constexpr unsigned IDS_TREE_MORE_LINES = 25056;  // a string row's first line, more following
 constexpr unsigned IDS_TREE_PASTE_ENTRIES = 25057;
+// Unsaved edits kept for the next start: the offer, the name of an untitled
+// list in it, a kept file that was refused and why, and a failure to keep.
+constexpr unsigned IDS_KEPT_OFFER = 28000;
+constexpr unsigned IDS_KEPT_UNTITLED = 28001;
+constexpr unsigned IDS_KEPT_REFUSED = 28002;
+constexpr unsigned IDS_KEPT_UNREADABLE = 28003;
+constexpr unsigned IDS_KEPT_NOT_OURS = 28004;
+constexpr unsigned IDS_KEPT_TRUNCATED = 28005;
+constexpr unsigned IDS_KEPT_NOT_KEPT_EDITS = 28006;
+constexpr unsigned IDS_KEPT_DAMAGED = 28007;
+constexpr unsigned IDS_KEPT_NOT_WRITTEN = 28008;
 // The structure view's commands, in its context menu and the Edit menu.
 constexpr unsigned ID_TREE_ADD_CHILD = 25060;
 constexpr unsigned ID_TREE_ADD_SIBLING = 25061;

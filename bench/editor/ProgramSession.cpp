@@ -49,6 +49,7 @@ void CProgramSession::PrepareEnvironment(const QTemporaryDir &home)
 {
     setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    setenv("XDG_STATE_HOME", qPrintable(home.filePath(QStringLiteral("state"))), 1);
     // The one-instance socket lives in the runtime folder: a folder of its
     // own keeps a program started elsewhere (a test, the user's) from
     // taking this run's open over.

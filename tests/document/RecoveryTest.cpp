@@ -1,0 +1,350 @@
+// Unsaved edits kept for the next start: the file they are kept in, when it
+// is written and removed, and what the next start offers and does with
+// the edits another run left.
+#include "../views/ViewFixture.h"
+
+#include "Kestrune.h"
+#include "RecoveryFile.h"
+#include "RecoveryFolder.h"
+#include "ResourceManager.h"
+#include "UnsavedRecovery.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The session of another run; each case its own, as each killed run has.
+QString kOther;
+
+QString OtherKeptPath()
+{
+    return RecoveryFolder() + QLatin1Char('/') + kOther + QStringLiteral(".kept");
+}
+
+// Spins the event loop until done() or the deadline; true when done.
+template <typename Done> bool WaitFor(Done done, int ms = 5000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+class RecoveryTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        static int cases = 0;
+        kOther = QStringLiteral("%1").arg(++cases, 32, 10, QLatin1Char('0'));
+        // Whatever an earlier case left in the shared folder goes.
+        QDir folder(RecoveryFolder());
+        for (const QString &name : folder.entryList(QDir::Files))
+            if (!name.startsWith(CRecoverySession::ThisRun().Name()))
+                folder.remove(name);
+    }
+    void OpenCopy(const QString &fixture)
+    {
+        path = scratch.filePath(fixture);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(FixturePath(fixture), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        Start({path});
+        Recovery()->SetDelays(100, 400);
+    }
+    CUnsavedRecovery *Recovery() const { return run->Doc()->Recovery(); }
+    QString Kept() const { return Recovery()->KeptPath(); }
+    bool KeptExists() const
+    {
+        Recovery()->WaitForWriter();
+        return QFile::exists(Kept());
+    }
+    // Waits until the kept file holds the editor's text as it is now.
+    bool KeptIsText()
+    {
+        return WaitFor([&] {
+            Recovery()->WaitForWriter();
+            const CKeptReading reading = ReadKeptEdits(Kept());
+            return reading.edits && reading.edits->text == Text();
+        });
+    }
+    void TypeIntoFirstString(const QString &text)
+    {
+        Wrapper()->MoveCaret(Text().indexOf("<string>") + 8);
+        Type(text);
+    }
+
+    QTemporaryDir scratch;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(RecoveryTest, AKeptFileReadsBackAsWrittenAndNothingElseIsTaken)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.kept"));
+    // The text is the editor's bytes, NULs and all; the path any path.
+    const QByteArray text = QByteArray("<plist>\0", 8) + QStringLiteral("中文\r\n").toUtf8() + QByteArray(70000, 'x');
+    const CKeptHeader header{KS_FORMAT_BINARY, QStringLiteral("/tmp/a \"b\"\n.plist"), QStringLiteral("a.plist"), 42, 7};
+    QString error;
+    ASSERT_TRUE(WriteKeptEdits(file, header, std::string_view(text.constData(), size_t(text.size())), &error))
+        << error.toStdString();
+    EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    const CKeptReading good = ReadKeptEdits(file);
+    ASSERT_TRUE(good.edits);
+    EXPECT_EQ(good.edits->text, text);
+    EXPECT_EQ(good.edits->header.form, KS_FORMAT_BINARY);
+    EXPECT_EQ(good.edits->header.path, header.path);
+    EXPECT_EQ(good.edits->header.caret, 42);
+    const QByteArray whole = ReadFileBytes(file);
+    const qsizetype headerSize = qsizetype(uint8_t(whole[8])) | qsizetype(uint8_t(whole[9])) << 8;
+
+    // A header that is no object of ours, under a checksum that matches.
+    const auto resummed = [](QByteArray bytes) {
+        bytes.chop(32);
+        return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    };
+    QByteArray badHeader = whole;
+    badHeader.replace(badHeader.indexOf("\"caret\":42"), 10, "\"caret\":-1");
+    QByteArray flippedText = whole;
+    flippedText[12 + headerSize + 8 + 100] = 'y';
+    QByteArray flippedSum = whole;
+    flippedSum[whole.size() - 1] = char(~whole[whole.size() - 1]);
+    QByteArray wrongMagic = whole;
+    wrongMagic[0] = 'X';
+    QByteArray hugeHeader = whole;
+    hugeHeader[11] = char(0x7F);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        CKeptRefusal refusal;
+    } cases[] = {
+        {"empty", QByteArray(), CKeptRefusal::Truncated},
+        {"magic only", whole.left(8), CKeptRefusal::Truncated},
+        {"cut in the header", whole.left(12 + headerSize / 2), CKeptRefusal::Truncated},
+        {"cut in the text", whole.left(whole.size() / 2), CKeptRefusal::Truncated},
+        {"cut in the checksum", whole.left(whole.size() - 1), CKeptRefusal::Truncated},
+        {"a byte more", whole + 'z', CKeptRefusal::NotKeptEdits},
+        {"wrong magic", wrongMagic, CKeptRefusal::NotKeptEdits},
+        {"header longer than allowed", hugeHeader, CKeptRefusal::NotKeptEdits},
+        {"a byte of the text changed", flippedText, CKeptRefusal::Damaged},
+        {"the checksum changed", flippedSum, CKeptRefusal::Damaged},
+        {"a caret before the text", resummed(badHeader), CKeptRefusal::NotKeptEdits},
+        {"a header that is no JSON", resummed(QByteArray(whole).replace(12, 1, "[")), CKeptRefusal::NotKeptEdits},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        WriteBytes(file, each.bytes);
+        const CKeptReading reading = ReadKeptEdits(file);
+        EXPECT_FALSE(reading.edits);
+        EXPECT_EQ(int(reading.refusal), int(each.refusal));
+    }
+    // Another user could have written a file anyone may write, or one a
+    // link points to.
+    WriteBytes(file, whole);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    EXPECT_EQ(int(ReadKeptEdits(file).refusal), int(CKeptRefusal::NotOurs));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QString link = dir.filePath(QStringLiteral("link.kept"));
+    ASSERT_TRUE(QFile::link(file, link));
+    EXPECT_EQ(int(ReadKeptEdits(link).refusal), int(CKeptRefusal::NotOurs));
+    EXPECT_EQ(int(ReadKeptEdits(dir.filePath(QStringLiteral("none"))).refusal), int(CKeptRefusal::Unreadable));
+}
+
+TEST_F(RecoveryTest, TypedTextIsKeptAfterAPauseAndGoesWhenSavedOrUndone)
+{
+    OpenCopy(QStringLiteral("Settings.binary.plist"));
+    const QString folder = RecoveryFolder();
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    EXPECT_FALSE(KeptExists()) << "an unchanged list is kept";
+    TypeIntoFirstString(QStringLiteral("新"));
+    ASSERT_TRUE(KeptIsText());
+    const CKeptReading reading = ReadKeptEdits(Kept());
+    EXPECT_EQ(reading.edits->header.form, KS_FORMAT_BINARY);
+    EXPECT_EQ(reading.edits->header.path, run->Doc()->GetPathName());
+    EXPECT_EQ(reading.edits->header.caret, Wrapper()->CaretPosition());
+    // More typing replaces the kept text.
+    Type(QStringLiteral("ab"));
+    ASSERT_TRUE(KeptIsText());
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(run->Doc()->IsModified()) << prompt.LastMessage().toStdString();
+    EXPECT_FALSE(KeptExists()) << "a save left the kept file";
+    // Another list given up at the save prompt: the file goes with it.
+    Type(QStringLiteral("d"));
+    ASSERT_TRUE(KeptIsText());
+    prompt.answers = {IDNO};
+    Press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(KeptExists()) << "edits given up at the prompt stayed kept";
+    // Given up at the exit prompt: nothing is left once the program ends.
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    TypeIntoFirstString(QStringLiteral("e"));
+    ASSERT_TRUE(KeptIsText());
+    const QString kept = Kept();
+    prompt.answers = {IDNO};
+    EXPECT_TRUE(run->Frame()->close());
+    run.reset();
+    EXPECT_FALSE(QFile::exists(kept)) << "edits given up at the exit prompt stayed kept";
+}
+
+TEST_F(RecoveryTest, WhileTypingGoesOnTheTextIsKeptAtTheLongestWait)
+{
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    Recovery()->SetDelays(300, 600);
+    Wrapper()->MoveCaret(Text().indexOf("<string>") + 8);
+    // A key every 100 ms never leaves the quiet wait of 300 ms.
+    QElapsedTimer typing;
+    typing.start();
+    bool keptWhileTyping = false;
+    while (typing.elapsed() < 2000) {
+        QTest::keyClick(Editor(), 'k');
+        WaitFor([] { return false; }, 100);
+        keptWhileTyping = keptWhileTyping || KeptExists();
+    }
+    EXPECT_TRUE(keptWhileTyping);
+    ASSERT_TRUE(KeptIsText()) << "the pause after the typing was not kept";
+}
+
+TEST_F(RecoveryTest, EditsAnotherRunLeftAreOfferedRestoredDiscardedOrKeptForLater)
+{
+    OpenCopy(QStringLiteral("Settings.binary.plist"));
+    const QByteArray shown = Text();
+    QByteArray kept = shown;
+    kept.insert(kept.indexOf("<string>") + 8, "restored ");
+    const CKeptHeader header{KS_FORMAT_BINARY, path, QStringLiteral("x"), 30, 0};
+    const auto leave = [&] {
+        ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), header, std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    };
+
+    // Kept for later: not asked again in this run, still there.
+    leave();
+    prompt.answers = {IDCANCEL};
+    run->Doc()->OfferKeptEdits(path);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains(path));
+    EXPECT_EQ(Text(), shown);
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(QFile::exists(OtherKeptPath()));
+
+    // At the next start they are offered again; restored, the text is the
+    // document's, modified, in the form it had, the file's text one undo away.
+    prompt.messages.clear();
+    run.reset();
+    prompt.answers = {IDYES};
+    Start({path});
+    // The offer waits for the window to be shown.
+    EXPECT_TRUE(WaitFor([&] { return !prompt.messages.empty(); }));
+    EXPECT_EQ(Text(), kept);
+    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Doc()->m_nFormat, KS_FORMAT_BINARY);
+    EXPECT_EQ(Wrapper()->CaretPosition(), 30);
+    EXPECT_FALSE(QFile::exists(OtherKeptPath())) << "restored edits stay offered";
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), shown);
+
+    // Discarded: gone, and the text is the file's.
+    run.reset();
+    Start({path});
+    leave();
+    prompt.messages.clear();
+    prompt.answers = {IDNO};
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(Text(), shown);
+    EXPECT_FALSE(QFile::exists(OtherKeptPath()));
+
+    // Edits of another file are not offered for this one.
+    leave();
+    prompt.messages.clear();
+    run->Doc()->OfferKeptEdits(FixturePath(QStringLiteral("Settings.xml.plist")));
+    EXPECT_TRUE(prompt.messages.empty());
+    QFile::remove(OtherKeptPath());
+}
+
+TEST_F(RecoveryTest, AnUntitledListsEditsComeBackAsANewList)
+{
+    Start();
+    const QByteArray kept = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                            "\t<key>typed</key>\n\t<string>before the crash</string>\n</dict>\n</plist>\n";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, QString(), QStringLiteral("u"), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    prompt.answers = {IDYES};
+    run->Doc()->OfferKeptEdits(QString());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains(LoadResString(IDS_KEPT_UNTITLED)));
+    EXPECT_EQ(Text(), kept);
+    EXPECT_TRUE(run->Doc()->GetPathName().isEmpty());
+    EXPECT_TRUE(run->Doc()->IsModified());
+    Recovery()->SetDelays(50, 200);
+    Type(QStringLiteral(" "));
+    EXPECT_TRUE(KeptIsText()) << "the restored list's edits are not kept by this run";
+}
+
+TEST_F(RecoveryTest, ARefusedFileIsToldSetAsideAndReplacesNoText)
+{
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    const QByteArray shown = Text();
+    const QByteArray kept = "something else";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, path, QString(), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    QByteArray bytes = ReadFileBytes(OtherKeptPath());
+    bytes[bytes.size() - 40] = '!';
+    WriteBytes(OtherKeptPath(), bytes);
+    run->Doc()->OfferKeptEdits(path);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains(LoadResString(IDS_KEPT_DAMAGED))) << prompt.LastMessage().toStdString();
+    EXPECT_EQ(Text(), shown);
+    EXPECT_FALSE(run->Doc()->IsModified());
+    EXPECT_FALSE(QFile::exists(OtherKeptPath()));
+    const QString aside = RecoveryFolder() + QLatin1Char('/') + kOther + QStringLiteral(".refused");
+    EXPECT_TRUE(QFile::exists(aside));
+    // Told once: it is not read again.
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    QFile::remove(aside);
+}
+
+TEST_F(RecoveryTest, EditsOfACopyThatRunsAreNotTaken)
+{
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    const QByteArray kept = "held";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, path, QString(), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    // The other copy holds its lock as a running program does.
+    const QByteArray lockPath = (RecoveryFolder() + QLatin1Char('/') + kOther + QStringLiteral(".lock")).toLocal8Bit();
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(QFile::exists(OtherKeptPath()));
+    // Once it has ended, they are offered.
+    ::close(lock);
+    prompt.answers = {IDNO};
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_FALSE(QFile::exists(OtherKeptPath()));
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(lockPath)));
+}
