@@ -1,3 +1,4 @@
+#include "ListCommands.h"
 #include "QuorvelApp.h"
 #include "ResourceManager.h"
 #include "resources.h"
@@ -10,6 +11,10 @@ CQuorvelApp theApp;
 
 int main(int argc, char *argv[])
 {
+    // The list commands print and leave, before any window system is asked
+    // for: they run where there is no display.
+    if (const std::optional<int> code = RunListCommand(argc, argv))
+        return *code;
     QApplication application(argc, argv);
     // Qt's painter splits a large fill among the threads of this pool and
     // waits for every part; a part handed to a thread that could not be

@@ -93,7 +93,7 @@ void CQuorvelDoc::ReportSearch(CQuorvelView *view, bool found)
     if (found) {
         // The editor shows the hit; the dialog keeps the keyboard, so
         // Enter goes on to the next one.
-        ShowMessage(LoadResString(AFX_IDS_IDLEMESSAGE));
+        ShowMessage(QString());  // the idle text
         if (CXmlView *xml = view->GetXmlView()) {
             const QRect hit = xml->GetEditor()->SelectionScreenRect();
             KeepClearOf(m_pFindDlg, hit);

@@ -274,10 +274,10 @@ void CCommandBars::connectMenu(QMenu *menu)
     // opened from a toolbar button has no menu bar to pass status tips on.
     connect(menu, &QMenu::hovered, m_pFrame, [frame = m_pFrame](QAction *action) {
         const QString prompt = action->isSeparator() || action->menu() ? QString() : action->statusTip();
-        frame->SetMessageText(prompt.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : prompt);
+        frame->SetMessageText(prompt);
     });
     connect(menu, &QMenu::aboutToHide, m_pFrame,
-            [frame = m_pFrame] { frame->SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE)); });
+            [frame = m_pFrame] { frame->SetMessageText(QString()); });
 }
 
 void CCommandBars::buildMenu(QMenu *menu, const Controls &controls, const Place &place)

@@ -164,6 +164,11 @@ bool CFrameWnd::OnCmdMsg(unsigned id, CCmdUI *pUpdate)
 {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(id, pUpdate))
         return true;
+    // A view that is a page of another view (a tab of a container) passes
+    // what it does not handle to the view that holds it.
+    for (QWidget *w = m_pViewActive ? m_pViewActive->parentWidget() : nullptr; w && w != this; w = w->parentWidget())
+        if (auto *outer = dynamic_cast<CView *>(w); outer && outer->OnCmdMsg(id, pUpdate))
+            return true;
     if (CDocument *doc = GetActiveDocument(); doc && doc->OnCmdMsg(id, pUpdate))
         return true;
     if (CCmdTarget::OnCmdMsg(id, pUpdate))
@@ -292,7 +297,7 @@ void CFrameWnd::SetIndicators(const std::vector<unsigned> &ids)
         auto *label = new QLabel(bar);
         if (id == ID_SEPARATOR) {
             m_pMessagePane = label;
-            label->setText(LoadResString(AFX_IDS_IDLEMESSAGE));
+            label->setText(IdleMessage());
             bar->addWidget(label, 1);
             continue;
         }
@@ -306,7 +311,7 @@ void CFrameWnd::SetIndicators(const std::vector<unsigned> &ids)
     }
     connect(bar, &QStatusBar::messageChanged, this, [this](const QString &message) {
         if (m_pMessagePane)
-            m_pMessagePane->setText(message.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : message);
+            m_pMessagePane->setText(message.isEmpty() ? IdleMessage() : message);
     });
 }
 
@@ -321,7 +326,21 @@ QString CFrameWnd::PaneText(unsigned id) const
 void CFrameWnd::SetMessageText(const QString &text)
 {
     if (m_pMessagePane)
-        m_pMessagePane->setText(text);
+        m_pMessagePane->setText(text.isEmpty() ? IdleMessage() : text);
+}
+
+void CFrameWnd::SetIdleMessage(const QString &text)
+{
+    // Shown at once when the pane showed the idle text before.
+    const bool idle = m_pMessagePane && m_pMessagePane->text() == IdleMessage();
+    m_idleMessage = text;
+    if (idle)
+        m_pMessagePane->setText(IdleMessage());
+}
+
+QString CFrameWnd::IdleMessage() const
+{
+    return m_idleMessage.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : m_idleMessage;
 }
 
 QString CFrameWnd::MessageText() const

@@ -71,8 +71,13 @@ public:
     // Status bar panes by indicator id; pane 0 is the message pane.
     void SetIndicators(const std::vector<unsigned> &ids);
     QString PaneText(unsigned id) const;
+    // An empty text brings the idle text back: "Ready", or what a view
+    // asked to show there while nothing else is (SetIdleMessage, empty for
+    // "Ready" again).
     void SetMessageText(const QString &text);
     QString MessageText() const;
+    void SetIdleMessage(const QString &text);
+    QString IdleMessage() const;
 
 protected:
     virtual int OnCreate(CCreateContext *context);
@@ -104,5 +109,6 @@ private:
     std::map<unsigned, QAction *> m_actions;
     std::vector<std::pair<unsigned, QLabel *>> m_panes;
     QLabel *m_pMessagePane = nullptr;
+    QString m_idleMessage;  // empty: the resources' "Ready"
     bool m_bInIdle = false;
 };

@@ -265,3 +265,25 @@ constexpr unsigned IDS_FAULT_ERRNO_TOO_LARGE = 31245;
 constexpr unsigned IDS_FAULT_ERRNO_NO_ENTRY = 31246;
 constexpr unsigned IDS_FAULT_ERRNO_IS_FOLDER = 31247;
 constexpr unsigned IDS_FAULT_ERRNO_IO = 31248;
+// Comparing two lists: the command line's messages, the window's command.
+constexpr unsigned IDS_LIST_COMMAND_USAGE = 29100;
+constexpr unsigned IDS_LIST_NOT_READ = 29101;  // %1 the file, %2 why
+constexpr unsigned IDS_LIST_NOT_WRITTEN = 29102;
+// The comparison's commands: File > Compare..., then stepping through the
+// differences, taking one over and closing it. The container asks for the
+// file and brings the tree's page to the front; the rest are one range it
+// hands to the tree's page whichever page is in front.
+constexpr unsigned ID_FILE_COMPARE = 29110;
+constexpr unsigned ID_COMPARE_NEXT = 29111;
+constexpr unsigned ID_COMPARE_PREVIOUS = 29112;
+constexpr unsigned ID_COMPARE_TAKE = 29113;
+constexpr unsigned ID_COMPARE_CLOSE = 29114;
+constexpr unsigned ID_COMPARE_FIRST = ID_COMPARE_NEXT;
+constexpr unsigned ID_COMPARE_LAST = ID_COMPARE_CLOSE;
+constexpr unsigned IDS_COMPARE_TITLE = 29120;
+constexpr unsigned IDS_COMPARE_COUNTS = 29121;  // %1 differences: %2 removed, %3 added, %4 changed, %5 type
+constexpr unsigned IDS_COMPARE_EQUAL = 29122;   // %1 the other file
+constexpr unsigned IDS_COMPARE_NOT_READ = 29123;  // %1 the file, %2 why
+constexpr unsigned IDS_COMPARE_STALE = 29124;
+// The kinds of difference in words, in CDiffKind's order.
+constexpr unsigned IDS_COMPARE_KIND_FIRST = 29130;  // only here, only there, changed, type changed

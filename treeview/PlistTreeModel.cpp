@@ -97,6 +97,12 @@ bool CPlistTreeModel::RangeOf(const QModelIndex &index, int32_t &start, int32_t 
     return index.isValid() && m_inStep && ValueRange(m_list.get(), m_text(), NodeOf(index), &start, &end);
 }
 
+void CPlistTreeModel::SetMarks(Marks marks)
+{
+    // The view shows them once it paints again; the rows stay as they are.
+    m_marks = std::move(marks);
+}
+
 QModelIndex CPlistTreeModel::IndexAtOffset(long offset)
 {
     QModelIndex at = index(0, 0);
@@ -210,6 +216,10 @@ QVariant CPlistTreeModel::data(const QModelIndex &index, int role) const
     const Item *item = itemOf(index);
     if (role == TypeRole)
         return g_ks.KsNodeGetType(item->node);
+    if (m_marks && (role == Qt::BackgroundRole || role == Qt::DecorationRole ||
+                    (role == Qt::ToolTipRole && index.column() == KeyColumn)))
+        if (QVariant mark = m_marks(index, role); mark.isValid())
+            return mark;
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (role == Qt::EditRole && index.column() == ValueColumn) {

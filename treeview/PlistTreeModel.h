@@ -45,6 +45,11 @@ public:
     void SetInStep(bool inStep) { m_inStep = inStep; }
     bool IsInStep() const { return m_inStep; }
 
+    // What a comparison marks on a row: its colour, icon and tip under
+    // those roles (nothing for a row it does not mark).
+    using Marks = std::function<QVariant(const QModelIndex &index, int role)>;
+    void SetMarks(Marks marks);
+
     KsPropertyListRef List() const { return m_list.get(); }
     // The list, for work on another thread that must keep its nodes alive.
     std::shared_ptr<KsObject> SharedList() const { return m_list; }
@@ -99,6 +104,7 @@ private:
 
     Apply m_apply;
     Text m_text;
+    Marks m_marks;
     std::shared_ptr<KsObject> m_list;
     bool m_inStep = false;
     mutable Item m_top;  // above the list's top value, which is its one row

@@ -1,5 +1,6 @@
 #include "StructureView.h"
 
+#include "DifferenceList.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "KeyValueFilter.h"
@@ -23,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -54,6 +56,7 @@ void ReturnFreedMemory()
 CStructureView::CStructureView()
 {
     registerCommands();
+    registerCompareCommands();
 }
 
 CStructureView::~CStructureView()
@@ -88,8 +91,19 @@ int CStructureView::OnCreate(CCreateContext *context)
     m_pFilter = new QLineEdit(m_pPage);
     m_pFilter->setPlaceholderText(LoadResString(IDS_TREE_FILTER));
     layout->addWidget(m_pFilter);
-    m_pStack = new QStackedWidget(m_pPage);
-    layout->addWidget(m_pStack, 1);
+    // The tree, and beside it the differences of a comparison while one is open.
+    m_pSplit = new QSplitter(Qt::Horizontal, m_pPage);
+    layout->addWidget(m_pSplit, 1);
+    m_pStack = new QStackedWidget(m_pSplit);
+    m_pSplit->addWidget(m_pStack);
+    m_pDifferences = new CDifferenceList([this](size_t index) { selectDifference(index); }, m_pSplit);
+    m_pSplit->addWidget(m_pDifferences);
+    m_pSplit->setStretchFactor(0, 3);
+    m_pSplit->setStretchFactor(1, 2);
+    m_pDifferences->hide();
+    m_pComparer = std::make_unique<CComparisonReader>();
+    connect(m_pComparer.get(), &CComparisonReader::ready, this, [this] { onCompared(); });
+    m_pModel->SetMarks([this](const QModelIndex &index, int role) { return markOf(index, role); });
 
     m_pTree = new QTreeView(m_pStack);
     m_pTree->setModel(m_pModel.get());
@@ -203,6 +217,7 @@ CScintillaWnd *CStructureView::editor()
             // looked at.
             if (m_pCopy)
                 m_pCopy->Stop();
+            compareSoon();
         });
     }
     return e;
@@ -337,6 +352,8 @@ void CStructureView::showReading(CTreeReading reading)
         return;
     }
     m_pStack->setCurrentWidget(m_pTree);
+    // The marks are of the text the tree now reads, if the comparison is.
+    m_pTree->viewport()->update();
     // The page came to the front before this reading: the caret's element,
     // unless the user chose another row in the tree shown meanwhile.
     if (std::exchange(m_selectCaret, false) && selected == m_pathOnActivate && m_pModel->IsInStep()) {
@@ -459,6 +476,8 @@ void CStructureView::OnActivateView(bool activate, CView *activateView, CView *d
 void CStructureView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // Another list in the document: the comparison was of the one before.
+    CloseComparison();
     // A new list: the editor may have been handed a new document whole,
     // which no change notice announces, so the tree is built again. It
     // counts as a change: a reading or copy of the list before is of no use.

@@ -6,6 +6,7 @@
 // range of that text, one undo step of the editor. After an edit in the
 // tree the text is read on a worker while the tree shown stays, taking no
 // edit, until the new reading is swapped in.
+#include "ComparisonReader.h"
 #include "SlicedTextCopy.h"
 #include "TreeEdits.h"
 #include "View.h"
@@ -23,7 +24,10 @@
 #include <vector>
 
 class CScintillaWnd;
+class CDifferenceList;
 class CPlistTreeModel;
+class QSplitter;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -45,6 +49,8 @@ public:
     // Set by the container: the editor whose text the tree shows, and how
     // to bring the text's page to the front.
     void SetEditor(std::function<CScintillaWnd *()> editor, std::function<void()> showText);
+    // How the page is brought to the front, when a comparison asked for is in.
+    void SetShowPage(std::function<void()> showPage) { m_showPage = std::move(showPage); }
 
     // Builds the tree again when the text changed since the last build,
     // keeping expanded rows and the selection where their paths remain;
@@ -73,6 +79,22 @@ public:
     bool Apply(const CTreeChange &change);
     // The tree's context menu, with the frame's actions of its commands.
     QMenu *CreateContextMenu(QWidget *parent);
+
+    // The comparison with another file (StructureViewCompare.cpp): its
+    // differences beside the tree and marked in it, following every change
+    // of the text until it is closed.
+    // With bringForward, the page comes to the front once the differences
+    // are in (not before: a first reading of a large list is the worker's).
+    void CompareWith(const QString &path, bool bringForward = false);
+    void CloseComparison();
+    bool IsComparing() const { return !m_comparePath.isEmpty(); }
+    // The comparison shown, and whether it is of the text as it is now.
+    const CComparison *Comparison() const { return m_comparison ? &*m_comparison : nullptr; }
+    bool IsComparisonInStep();
+    // Waits for the comparison of the text as it is now.
+    void FinishComparing();
+    std::optional<size_t> CurrentDifference() const { return m_currentDifference; }
+    CDifferenceList *Differences() const { return m_pDifferences; }
 
     QTreeView *Tree() const { return m_pTree; }
     QLineEdit *Filter() const { return m_pFilter; }
@@ -151,9 +173,21 @@ private:
     QModelIndex viewIndex(const QModelIndex &source) const;
     QModelIndex sourceIndex(const QModelIndex &view) const;
     void registerCommands();
+    void registerCompareCommands();
+    // After a change: the text is compared again on the worker.
+    void compareSoon();
+    void compareNow();
+    void onCompared();
+    void showComparison(CComparison comparison);
+    QString comparisonSummary() const;
+    void stepDifference(int delta);
+    void selectDifference(size_t index);
+    void takeDifference();
+    QVariant markOf(const QModelIndex &index, int role);
 
     std::function<CScintillaWnd *()> m_editor;
     std::function<void()> m_showText;
+    std::function<void()> m_showPage;
     std::unique_ptr<CPlistTreeModel> m_pModel;
     std::unique_ptr<CKeyValueFilter> m_pProxy;
     QWidget *m_pPage = nullptr;
@@ -198,4 +232,17 @@ private:
     bool m_openSoon = false;
     QStringList m_refusals;        // the messages of refused edits not shown yet
     bool m_bTelling = false;       // one of them is being shown
+
+    QSplitter *m_pSplit = nullptr;
+    CDifferenceList *m_pDifferences = nullptr;
+    std::unique_ptr<CComparisonReader> m_pComparer;
+    QTimer *m_pCompareSoon = nullptr;  // a pause after typing, then compare again
+    std::unique_ptr<CSlicedTextCopy> m_pCompareCopy;  // the text for the comparison's worker
+    QString m_comparePath;             // the file compared with; empty when not comparing
+    std::shared_ptr<const COtherList> m_other;
+    std::optional<CComparison> m_comparison;  // the comparison shown
+    std::optional<uint64_t> m_compareAsked;   // the changes of the text the worker compares now
+    std::optional<size_t> m_currentDifference;
+    std::optional<size_t> m_resumeAfter;  // a difference taken over: the step goes on from there
+    bool m_bringForward = false;          // the page comes to the front with the comparison
 };

@@ -17,6 +17,52 @@ namespace {
 // The runtime's indentation, for a container whose neighbours show none.
 constexpr std::string_view kIndentUnit = "\t";
 
+// The runtime writes its own text a tab a level. A value of such a text
+// taken into one that steps by unit steps by unit at every level too. Lines
+// that start inside a string or key are its value and stay as they are; the
+// literals' places move with the text before them.
+void RelayLevels(std::string &element, std::string &indent, std::vector<CByteRange> &literal, std::string_view unit)
+{
+    if (unit == "\t" || unit.empty() || indent.find_first_not_of('\t') != std::string::npos)
+        return;
+    std::string out;
+    out.reserve(element.size());
+    std::vector<CByteRange> moved;
+    moved.reserve(literal.size());
+    int32_t delta = 0;
+    size_t next = 0;  // the first literal not passed yet
+    for (size_t i = 0; i < element.size();) {
+        while (next < literal.size() && size_t(literal[next].first) <= i) {
+            moved.emplace_back(literal[next].first + delta, literal[next].second + delta);
+            ++next;
+        }
+        const bool lineStart = i > 0 && element[i - 1] == '\n';
+        const bool inLiteral = !moved.empty() && next > 0 && i < size_t(literal[next - 1].second);
+        if (lineStart && !inLiteral) {
+            size_t tabs = 0;
+            while (i + tabs < element.size() && element[i + tabs] == '\t')
+                ++tabs;
+            for (size_t t = 0; t < tabs; ++t)
+                out += unit;
+            delta += int32_t(tabs * unit.size()) - int32_t(tabs);
+            i += tabs;
+            if (tabs)
+                continue;
+        }
+        out += element[i++];
+    }
+    while (next < literal.size()) {
+        moved.emplace_back(literal[next].first + delta, literal[next].second + delta);
+        ++next;
+    }
+    std::string relaid;
+    for (size_t t = 0; t < indent.size(); ++t)
+        relaid += unit;
+    element = std::move(out);
+    indent = std::move(relaid);
+    literal = std::move(moved);
+}
+
 // The strings and keys of node's subtree, relative to base: their line
 // breaks are their value and no re-indentation may touch them.
 void CollectLiterals(KsPropertyListRef list, std::string_view text, KsNodeRef node, int32_t base,
@@ -436,4 +482,54 @@ CTreeChange CTreeEdits::Paste(const CTreePlace &place, const QByteArray &xml) co
     if (g_ks.KsNodeGetType(container.node) == KS_TYPE_DICTIONARY)
         name = UniqueKey(container.node, snippet.key.value_or(LoadResString(IDS_TREE_NEW_KEY)));
     return insert(container, row, name, value);
+}
+
+std::string CTreeEdits::levelUnit(KsNodeRef container, int32_t row, KsNodeRef outer, int32_t outerRow) const
+{
+    // What an entry's line is indented by beyond its container's closing tag.
+    int32_t cs = 0, ce = 0;
+    if (!container || row < 0 || row >= g_ks.KsNodeGetCount(container) ||
+        !ValueRange(m_list, m_text, container, &cs, &ce))
+        return std::string(kIndentUnit);
+    const std::optional<std::string_view> inner = IndentAt(m_text, entryStart(container, row));
+    const size_t close = m_text.substr(size_t(cs), size_t(ce - cs)).rfind('<');
+    std::optional<std::string_view> own = close == std::string_view::npos ? std::nullopt : IndentAt(m_text, cs + int32_t(close));
+    if (own && ce - cs > 0 && m_text.substr(size_t(cs), size_t(ce - cs)).ends_with("/>"))
+        own = IndentAt(m_text, outer ? entryStart(outer, outerRow) : cs);
+    if (inner && own && inner->size() > own->size() && inner->starts_with(*own))
+        return std::string(inner->substr(own->size()));
+    return std::string(kIndentUnit);
+}
+
+CTreeChange CTreeEdits::TakeValue(const CTreePlace &place, KsPropertyListRef other, std::string_view otherText,
+                                  KsNodeRef value) const
+{
+    Value taken = valueOf(other, value, otherText);
+    int32_t s = 0, e = 0;
+    if (taken.text.empty() || !ValueRange(m_list, m_text, place.node, &s, &e))
+        return {};
+    RelayLevels(taken.text, taken.indent, taken.literal, levelUnit(place.parent, place.row, nullptr, 0));
+    // Its lines go where the value's own stood: the indentation of the
+    // line its entry starts on.
+    const std::optional<std::string_view> indent =
+        IndentAt(m_text, place.parent ? entryStart(place.parent, place.row) : s);
+    CTreeChange change;
+    change.edits.push_back(
+        {s, e, indent ? Reindented(taken.text, taken.literal, taken.indent, *indent) : taken.text});
+    change.select = place.path;
+    return change;
+}
+
+CTreeChange CTreeEdits::TakeEntry(const CTreePlace &container, int32_t row, const QString &key,
+                                  KsPropertyListRef other, std::string_view otherText, KsNodeRef value) const
+{
+    if (!IsContainer(container.node))
+        return refused(IDS_TREE_NOT_CONTAINER);
+    Value taken = valueOf(other, value, otherText);
+    if (taken.text.empty())
+        return {};
+    RelayLevels(taken.text, taken.indent, taken.literal,
+                levelUnit(container.node, g_ks.KsNodeGetCount(container.node) > 0 ? 0 : -1, container.parent,
+                          container.row));
+    return insert(container, std::clamp(row, 0, g_ks.KsNodeGetCount(container.node)), key, taken);
 }

@@ -73,6 +73,15 @@ public:
     // free there. The runtime reads xml first.
     CTreeChange Paste(const CTreePlace &place, const QByteArray &xml) const;
 
+    // A value of another list (read with ranges from otherText) taken into
+    // this one, laid out as this text is: in place of the row's value, or as
+    // a new entry of container standing before row (key names it in a
+    // dictionary).
+    CTreeChange TakeValue(const CTreePlace &place, KsPropertyListRef other, std::string_view otherText,
+                          KsNodeRef value) const;
+    CTreeChange TakeEntry(const CTreePlace &container, int32_t row, const QString &key, KsPropertyListRef other,
+                          std::string_view otherText, KsNodeRef value) const;
+
     // base when the dictionary has no such key, else "base 2", "base 3" ...
     QString UniqueKey(KsNodeRef dict, const QString &base) const;
 
@@ -86,6 +95,9 @@ private:
     Value valueOf(KsPropertyListRef list, KsNodeRef node, std::string_view text) const;
     CTreeChange insert(const CTreePlace &container, int32_t row, const QString &key, const Value &value) const;
     int32_t entryStart(KsNodeRef parent, int32_t row) const;
+    // The step by which the entries of container stand in from it (row: one
+    // of them); the runtime's own where the text shows none.
+    std::string levelUnit(KsNodeRef container, int32_t row, KsNodeRef outer, int32_t outerRow) const;
     bool hasKey(KsNodeRef dict, const QByteArray &key) const;
     static QStringList childPath(const QStringList &parentPath, KsNodeRef parent, int32_t row, const QString &key);
     static CTreeChange refused(unsigned id, QStringList arguments = {});

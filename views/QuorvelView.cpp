@@ -1,10 +1,12 @@
 #include "QuorvelView.h"
 
 #include "Bitmaps.h"
+#include "DocTemplate.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "ResourceManager.h"
 #include "StructureView.h"
+#include "UserPrompt.h"
 #include "XmlView.h"
 #include "resource.h"
 
@@ -12,7 +14,39 @@
 
 IMPLEMENT_DYNCREATE(CQuorvelView)
 
-CQuorvelView::CQuorvelView() = default;
+CQuorvelView::CQuorvelView()
+{
+    // The comparison is the tree page's, and its commands work from either
+    // page: they go to the tree's page whichever is in front.
+    OnCommand(ID_FILE_COMPARE, [this] {
+        QString filter;
+        if (CDocument *doc = GetDocument(); doc && doc->GetDocTemplate())
+            filter = doc->GetDocTemplate()->FileDialogFilter();
+        const QString path = UserPrompt().GetOpenFileName(LoadResString(IDS_COMPARE_TITLE), filter);
+        if (!path.isEmpty())
+            CompareWith(path);
+    });
+    OnUpdateCommand(ID_FILE_COMPARE, [this](CCmdUI &ui) {
+        ui.Enable(GetStructureView() && GetXmlView() && GetXmlView()->GetEditor());
+    });
+    OnCommandRange(ID_COMPARE_FIRST, ID_COMPARE_LAST, [this](unsigned id) {
+        if (CStructureView *tree = GetStructureView())
+            tree->OnCmdMsg(id, nullptr);
+    });
+    OnUpdateCommandRange(ID_COMPARE_FIRST, ID_COMPARE_LAST, [this](CCmdUI &ui) {
+        CStructureView *tree = GetStructureView();
+        if (!tree || !tree->OnCmdMsg(ui.m_nID, &ui))
+            ui.Enable(false);
+    });
+}
+
+void CQuorvelView::CompareWith(const QString &path)
+{
+    CStructureView *tree = GetStructureView();
+    if (!tree)
+        return;
+    tree->CompareWith(path, true);
+}
 
 CQuorvelView::~CQuorvelView()
 {
@@ -37,6 +71,8 @@ int CQuorvelView::OnCreate(CCreateContext *context)
     if (auto *tree = GetStructureView())
         tree->SetEditor([this]() -> CScintillaWnd * { return GetXmlView() ? GetXmlView()->GetEditor() : nullptr; },
                         [this] { m_wndTabControl.setCurrentIndex(0); });
+    if (auto *tree = GetStructureView())
+        tree->SetShowPage([this] { m_wndTabControl.setCurrentIndex(1); });
     return 0;
 }
 

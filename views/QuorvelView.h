@@ -37,6 +37,12 @@ public:
     class CXmlView *GetXmlView() const;
     // The structure view of page 1.
     class CStructureView *GetStructureView() const;
+    // Compares the document's list with the list in the file at path (of
+    // any form), read again after every change of the text until the
+    // comparison is closed: the differences beside the tree, its page
+    // brought to the front once they are in. What File > Compare... does
+    // once the file is chosen.
+    void CompareWith(const QString &path);
 
     void OnDraw(QPainter *painter) override;
 

@@ -160,7 +160,7 @@ void CLiveCheck::ShowInPane(const QString &text)
 {
     CFrameWnd *frame = m_frame ? m_frame() : nullptr;
     if (frame)
-        frame->SetMessageText(text.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : text);
+        frame->SetMessageText(text);
 }
 
 bool CLiveCheck::GoToError()

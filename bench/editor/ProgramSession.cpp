@@ -82,6 +82,11 @@ bool CProgramSession::Start()
     return true;
 }
 
+void CProgramSession::AnswerOpenDialog(const QString &path)
+{
+    prompt().m_strOpen = path;
+}
+
 bool CProgramSession::Open(const QString &path)
 {
     prompt().m_strOpen = path;

@@ -30,6 +30,9 @@ public:
     // modified, false when that did not happen.
     bool Save();
 
+    // The file the next open dialog answers with (empty: it is cancelled).
+    void AnswerOpenDialog(const QString &path);
+
     CFrameWnd *Frame() const;
     CQuorvelDoc *Document() const;
     // The XML view's editing component; null before the view exists.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the frame's bitmaps and the window icon as PNG files named by number.
 
-  128.png  toolbar images in 16 colours: seven 16x15 images in a strip
+  128.png  toolbar images in 16 colours: eight 16x15 images in a strip
   130.png  the same images as 32-bit 16x16 images with an alpha channel
   131.png  the same drawings at 32x32, for large icons
   140.png  the 100x23 picture of the forum link
@@ -196,7 +196,20 @@ def draw_about(c):
     c.circle(8, 3.8, 1.1, WHITE)
 
 
-TOOLBAR = [draw_open, draw_save, draw_cut, draw_copy, draw_paste, draw_print, draw_about]
+def draw_compare(c):
+    # Two pages side by side, a difference marked on each, arrows between.
+    c.frame(0, 1, 7, 14, BLACK, WHITE)
+    c.frame(9, 1, 16, 14, BLACK, WHITE)
+    for y in (3, 7, 11):
+        c.rect(1.5, y, 5.5, y + 1, NAVY)
+        c.rect(10.5, y, 14.5, y + 1, NAVY)
+    c.rect(1.5, 7, 5.5, 8, RED)
+    c.rect(10.5, 7, 14.5, 8, RED)
+    c.polygon([(6, 5), (10, 5), (8, 3)], TEAL)
+    c.polygon([(6, 10), (10, 10), (8, 12)], TEAL)
+
+
+TOOLBAR = [draw_open, draw_save, draw_cut, draw_copy, draw_paste, draw_print, draw_about, draw_compare]
 
 # The standard 16 colours, in their usual order; index 7 (light grey) is
 # the background, so it is marked transparent.

@@ -62,8 +62,9 @@ QStringList SwitchesIn(const QString &usage)
     return switches;
 }
 
-const QStringList kSwitches = {"--new-instance", "--language", "-p", "-print", "-pt", "-printto", "--register",
-                               "--regserver", "--unregister", "--unregserver", "-h", "--help", "--version", "--"};
+const QStringList kSwitches = {"--new-instance", "--language", "-p", "-print", "-pt", "-printto",
+                               "--diff", "--text", "--register", "--regserver", "--unregister",
+                               "--unregserver", "-h", "--help", "--version", "--"};
 
 } // namespace
 

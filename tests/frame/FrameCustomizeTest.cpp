@@ -183,7 +183,7 @@ std::vector<unsigned> MenuIds(QMenu *menu)
 }
 
 const std::vector<unsigned> kDefaultButtons{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                                            ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT};
+                                            ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, 0, ID_FILE_COMPARE};
 constexpr int kEdit = 1, kView = 2, kHelp = 3, kBuiltinMenus = 5, kNewMenu = 6;
 
 } // namespace
@@ -321,7 +321,7 @@ TEST_F(FrameCustomize, DraggedCommandsLandWhereDroppedAndToolbarChangesAreKept)
         ASSERT_TRUE(ran);
         EXPECT_EQ(opened.count(), 0);
         const std::vector<unsigned> expected{ID_FILE_SAVE, ID_FILE_OPEN, 0, ID_EDIT_CUT, 0, ID_EDIT_SELECT_ALL,
-                                             ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_APP_ABOUT};
+                                             ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_APP_ABOUT, 0, ID_FILE_COMPARE};
         EXPECT_EQ(ToolBarIds(run.Frame()), expected);
         ASSERT_TRUE(run.Frame()->close());
     }
@@ -330,7 +330,7 @@ TEST_F(FrameCustomize, DraggedCommandsLandWhereDroppedAndToolbarChangesAreKept)
     ASSERT_TRUE(run.started);
     EXPECT_EQ(ToolBarIds(run.Frame()), (std::vector<unsigned>{ID_FILE_SAVE, ID_FILE_OPEN, 0, ID_EDIT_CUT, 0,
                                                               ID_EDIT_SELECT_ALL, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-                                                              ID_APP_ABOUT}));
+                                                              ID_APP_ABOUT, 0, ID_FILE_COMPARE}));
     // Reset on the toolbars page brings the resource's buttons back.
     ASSERT_TRUE(Customize(run.Frame(), [&](CCustomizeSheet &sheet) {
         QListWidget *bars = Child<QListWidget>(sheet, "ToolBars");
@@ -357,8 +357,8 @@ TEST_F(FrameCustomize, CommandsGoIntoMenusAndANewMenuTakesThemToo)
             const QRect last = ButtonRect(bar, bar->actions().size() - 1);
             Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), bar,
                  QPoint(last.right() - 1, last.center().y()));
-            ASSERT_EQ(bar->actions().size(), 11);
-            Click(bar, ButtonRect(bar, 10).center());
+            ASSERT_EQ(bar->actions().size(), 13);
+            Click(bar, ButtonRect(bar, 12).center());
             ASSERT_EQ(sheet.Mode()->Popups().size(), 1u);
             CCustomizePopup *popup = sheet.Mode()->Popups().front();
             EXPECT_EQ(popup->RowCount(), 0);
@@ -383,13 +383,13 @@ TEST_F(FrameCustomize, CommandsGoIntoMenusAndANewMenuTakesThemToo)
     ASSERT_TRUE(run.started);
     EXPECT_EQ(MenuIds(TopMenu(run.Frame(), QStringLiteral("文件"))), expectedFile);
     const QList<QAction *> actions = ToolBarOf(run.Frame())->actions();
-    ASSERT_EQ(actions.size(), 11);
-    EXPECT_EQ(actions[10]->text(), QStringLiteral("新的菜单"));
-    ASSERT_NE(actions[10]->menu(), nullptr);
-    EXPECT_EQ(MenuIds(actions[10]->menu()), (std::vector<unsigned>{ID_EDIT_SELECT_ALL, ID_APP_ABOUT}));
+    ASSERT_EQ(actions.size(), 13);
+    EXPECT_EQ(actions[12]->text(), QStringLiteral("新的菜单"));
+    ASSERT_NE(actions[12]->menu(), nullptr);
+    EXPECT_EQ(MenuIds(actions[12]->menu()), (std::vector<unsigned>{ID_EDIT_SELECT_ALL, ID_APP_ABOUT}));
     // The commands in it work.
     QSignalSpy triggered(run.Frame()->CommandAction(ID_APP_ABOUT), &QAction::triggered);
-    EXPECT_EQ(actions[10]->menu()->actions().at(1), run.Frame()->CommandAction(ID_APP_ABOUT));
+    EXPECT_EQ(actions[12]->menu()->actions().at(1), run.Frame()->CommandAction(ID_APP_ABOUT));
 }
 
 TEST_F(FrameCustomize, TheSkinsPlaceholderGoesIntoMenusButNeverOntoAToolbar)

@@ -55,7 +55,7 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     CAppHarness run;
     ASSERT_TRUE(run.started);
     const std::vector<unsigned> expected{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                                         0, ID_FILE_PRINT, 0, ID_APP_ABOUT};
+                                         0, ID_FILE_PRINT, 0, ID_APP_ABOUT, 0, ID_FILE_COMPARE};
     EXPECT_EQ(ToolBarIds(run.Frame()), expected);
 
     // The images shown are bitmap 130's 16x16 ones with alpha, in button
@@ -65,7 +65,7 @@ TEST_F(FrameLayout, ToolbarButtonsInResourceOrderWithTooltipsAndAlphaImages)
     const QImage strip = LoadResBitmap(IDB_TOOLBAR_COLOR).toImage().convertToFormat(QImage::Format_ARGB32);
     const std::pair<unsigned, const char *> buttons[] = {
         {ID_FILE_OPEN, "打开"}, {ID_FILE_SAVE, "保存"}, {ID_EDIT_CUT, "剪切"}, {ID_EDIT_COPY, "复制"},
-        {ID_EDIT_PASTE, "粘贴"}, {ID_FILE_PRINT, "打印"}, {ID_APP_ABOUT, "关于"},
+        {ID_EDIT_PASTE, "粘贴"}, {ID_FILE_PRINT, "打印"}, {ID_APP_ABOUT, "关于"}, {ID_FILE_COMPARE, "比较"},
     };
     int image = 0;
     for (auto [id, tip] : buttons) {
