@@ -91,11 +91,12 @@ bool CQuorvelApp::InitInstance()
     // 8. The one document template.
     AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, RUNTIME_CLASS(CQuorvelDoc),
                                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CQuorvelView)));
-    // 9, 10. The desktop learns of the file type at every start, without
-    //     waiting for it; --register and --unregister do their own.
+    // 9, 10. The desktop learns of the file type at every start, once the
+    //     window is drawn and without waiting for it; --register and
+    //     --unregister do their own.
     EnableShellOpen();
     if (info.m_nShellCommand != CCommandLineInfo::AppRegister && info.m_nShellCommand != CCommandLineInfo::AppUnregister)
-        RegisterShellFileTypes(false);
+        AfterFirstPaint().Add([this] { RegisterShellFileTypes(false); });
     // 11. The command line: a new document or the named file.
     if (!ProcessShellCommand(info))
         return false;

@@ -2,7 +2,7 @@
 """Start-up of the program beside a bare Qt window of the same size, in one
 run: the time from exec to the first drawing in the window, as the X server
 sees it (first_paint), on a private Xvfb without a window manager (the
-script runs itself under xvfb-run).
+script starts its own).
 
   startup_bench.py [--bin BIN] [--repeat R] [--file FILE]
 
@@ -59,12 +59,26 @@ def main():
     parser.add_argument("--file", type=Path, default=HERE.parent / "samples" / "Settings.plist")
     args = parser.parse_args()
 
-    # A private X server without a window manager, as the tests have.
-    if os.environ.get("QUORVEL_STARTUP_BENCH_X") != "1":
-        os.environ["QUORVEL_STARTUP_BENCH_X"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                               str(Path(__file__).resolve())] + sys.argv[1:])
-    display = os.environ["DISPLAY"]
+    # A private X server without a window manager, as the tests have. The
+    # server picks a free display itself (-displayfd): one that another
+    # server on the machine holds is never shared.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()
+    if not number:
+        sys.exit("Xvfb did not start")
+    display = ":" + number
+    try:
+        run(args, display)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def run(args, display):
     with tempfile.TemporaryDirectory() as tmp:
         root = Path(tmp)
         program = [str(args.bin / "quorvel"), str(args.file)]

@@ -132,6 +132,11 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (!CreateCommandBars())
         return -1;
     CCommandBars *bars = GetCommandBars();
+    // The band container first: the bars are made in it.
+    m_wndReBar = new CReBar(this);
+    m_wndReBar->setObjectName(QStringLiteral("ReBar"));
+    setMenuWidget(m_wndReBar);
+    bars->SetBarParent(m_wndReBar);
     // The skins are one choice: their items form one radio group, which may
     // also have none checked (a skin index that names no entry).
     m_pSkinGroup = new QActionGroup(this);
@@ -161,7 +166,7 @@ int CMainFrame::OnCreate(CCreateContext *context)
     if (const auto *table = LoadResAccelerators(IDR_MAINFRAME))
         bars->SetAccelerators(*table);
 
-    // 10-15. The link and the band container.
+    // 10-15. The link, and the bands of the container.
     if (!createBands())
         return -1;
 
@@ -199,9 +204,6 @@ bool CMainFrame::createBands()
         return false;
     m_wndLink->setPixmap(m_bmpLink);
 
-    m_wndReBar = new CReBar(this);
-    m_wndReBar->setObjectName(QStringLiteral("ReBar"));
-    setMenuWidget(m_wndReBar);
     CCommandBars *bars = GetCommandBars();
     if (!m_wndReBar->AddBand(bars->GetMenuBar(), CReBar::BandGripperAlways, kMenuBarBandId)
         || !m_wndReBar->AddBand(m_wndLink, CReBar::BandNoGripper | CReBar::BandFixedSize | CReBar::BandFixedBitmap)

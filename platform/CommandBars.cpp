@@ -211,7 +211,7 @@ QMenuBar *CCommandBars::SetMenu(const QString &title, unsigned menuId)
         return nullptr;
     m_nMenuId = menuId;
     if (!m_pMenuBar)
-        m_pMenuBar = new QMenuBar(m_pFrame);
+        m_pMenuBar = new QMenuBar(barParent());
     m_pMenuBar->setWindowTitle(title);
     collectCaptions(*menu, m_captions, m_known);
     m_menuDefaults = controlsOf(*menu);
@@ -246,7 +246,8 @@ QString CCommandBars::PlainCaption(const QString &caption)
     QString text = caption.section(QLatin1Char('\t'), 0, 0);
     text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
     // "打开(&O)...": the access key in brackets goes with its brackets.
-    text.remove(QRegularExpression(QStringLiteral("\\(&[^)]\\)")));
+    static const QRegularExpression bracketedKey(QStringLiteral("\\(&[^)]\\)"));
+    text.remove(bracketedKey);
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text;
@@ -387,7 +388,7 @@ QToolBar *CCommandBars::AddToolBar(const QString &title, unsigned barId)
 {
     if (barId == kMenuBar || findBar(barId))
         return nullptr;
-    auto *bar = new QToolBar(title, m_pFrame);
+    auto *bar = new QToolBar(title, barParent());
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(barId));
     bar->setMovable(false);  // the band container moves it
     bar->toggleViewAction()->setVisible(false);
@@ -526,6 +527,11 @@ bool CCommandBars::SetIcons(unsigned toolbarId, const QPixmap &strip, int width,
         rebuildToolBar(bar);
     }
     return true;
+}
+
+QWidget *CCommandBars::barParent() const
+{
+    return m_pBarParent ? m_pBarParent.data() : static_cast<QWidget *>(m_pFrame);
 }
 
 QIcon CCommandBars::shownIcon(unsigned id)

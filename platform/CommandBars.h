@@ -10,8 +10,10 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <unordered_set>
@@ -26,7 +28,6 @@ class QMenu;
 class QMenuBar;
 class QPixmap;
 class QToolBar;
-class QWidget;
 
 class CCommandBars : public QObject {
 public:
@@ -69,6 +70,10 @@ public:
     ~CCommandBars() override;
 
     // The menu bar, titled, with the menu resource's popups.
+    // The widget the bars are made in, the frame unless this names the
+    // band container they go in: a bar that has to move there later has
+    // every one of its controls styled again.
+    void SetBarParent(QWidget *parent) { m_pBarParent = parent; }
     QMenuBar *SetMenu(const QString &title, unsigned menuId);
     QMenuBar *GetMenuBar() const { return m_pMenuBar; }
     const CMenuEntry *GetMenuResource() const;
@@ -198,6 +203,7 @@ private:
     void applyShortcuts(unsigned id);
     void applyIconSize(ToolBar &bar);
     // A command's image as shown: made legible on the bars' background.
+    QWidget *barParent() const;
     QIcon shownIcon(unsigned id);
     // The bars' background changed (a skin): the images follow it.
     void followBackground(const QColor &background);
@@ -213,6 +219,7 @@ private:
     Controls sanitized(const Controls &controls, const Place &place) const;
 
     CFrameWnd *m_pFrame;
+    QPointer<QWidget> m_pBarParent;
     unsigned m_nMenuId = 0;
     QMenuBar *m_pMenuBar = nullptr;
     Controls m_menuDefaults;

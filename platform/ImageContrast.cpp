@@ -4,14 +4,28 @@
 #include <QGradient>
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-double channel(double c)
+// The linear light of each 8-bit channel value, worked out once: the
+// pictures ask for it many times per pixel.
+struct LinearChannels {
+    double value[256];
+    LinearChannels()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            value[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+    }
+};
+
+double channel(int c)
 {
-    c /= 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    static const LinearChannels linear;
+    return linear.value[std::clamp(c, 0, 255)];
 }
 
 double luminance(const QColor &c)

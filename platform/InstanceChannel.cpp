@@ -1,6 +1,7 @@
 #include "InstanceChannel.h"
 
 #include "InstanceFolder.h"
+#include "ProcessLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -108,11 +108,9 @@ CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest
 {
     if (g_listening || m_strName.isEmpty())
         return Claim::Alone;
-    // The program that listens holds the lock for as long as it does; a
-    // lock left by a program that died is taken over by QLockFile itself,
-    // by the process it names, never by its age.
-    auto lock = std::make_unique<QLockFile>(m_strName + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
+    // The program that listens holds the lock for as long as it does; the
+    // lock of a program that died went with it.
+    auto lock = std::make_unique<CProcessLock>(m_strName + QStringLiteral(".lock"));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -124,7 +122,7 @@ CInstanceChannel::Claim CInstanceChannel::ClaimOrHandOver(const CInstanceRequest
         // over, this one runs by itself.
         if (answer == kClosing)
             return Claim::Alone;
-        if (lock->tryLock(0)) {
+        if (lock->TryLock()) {
             m_pLock = std::move(lock);
             if (listen())
                 return Claim::Listening;

@@ -20,7 +20,7 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
+class CProcessLock;
 class QTimer;
 
 struct CInstanceRequest {
@@ -81,7 +81,7 @@ private:
     void forget(QLocalSocket *socket);
 
     QString m_strName;
-    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<CProcessLock> m_pLock;
     std::unique_ptr<QLocalServer> m_pServer;
     std::unique_ptr<QTimer> m_pWatch;
     unsigned long long m_nSocketInode = 0;

@@ -30,7 +30,10 @@ bool CReBar::AddBand(QWidget *child, unsigned style, unsigned id)
     band.info.style = style & ~BandHidden;
     band.info.cx = child->sizeHint().width() + (hasGripper(band) ? kGripperWidth : 0);
     band.childWidth = child->sizeHint().width();
-    child->setParent(this);
+    // One made in the container stays where it is: moving a widget has it
+    // styled again, every child of it.
+    if (child->parentWidget() != this)
+        child->setParent(this);
     child->installEventFilter(this);
     child->show();
     m_bands.push_back(band);

@@ -72,14 +72,31 @@ std::vector<std::unique_ptr<QProcess>> &cacheUpdates()
     return running;
 }
 
+// Waits for the rebuilds by this program still running, and forgets every
+// rebuild that is over.
+void waitForEarlier(const QString &program)
+{
+    std::vector<std::unique_ptr<QProcess>> &running = cacheUpdates();
+    for (const std::unique_ptr<QProcess> &process : running)
+        if (process->program() == program && process->state() != QProcess::NotRunning)
+            process->waitForFinished(kCacheUpdateMs);
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [](const std::unique_ptr<QProcess> &process) {
+                                     return process->state() == QProcess::NotRunning;
+                                 }),
+                  running.end());
+}
+
 // Runs a cache's program on its own; wait makes it the caller's business.
 void runQuietly(const QString &program, const QStringList &args, bool wait = true)
 {
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty())
         return;
-    // One rebuild of a cache at a time, and none after an older one.
-    WaitForShellCacheUpdates();
+    // One rebuild of a cache at a time, and none after an older one of the
+    // same cache; the two caches are rebuilt side by side, so that nothing
+    // at the start waits for either.
+    waitForEarlier(found);
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -3,6 +3,7 @@
 #include "ImageContrast.h"
 
 #include <QEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 
 CTabControl::CTabControl()
@@ -53,6 +54,14 @@ int CTabControl::InsertItem(int index, const QString &caption, QWidget *window, 
     m_itemImages.insert(m_itemImages.begin() + at, image);
     applyIcons();
     return at;
+}
+
+QWidget *CTabControl::PageParent()
+{
+    // The tab widget keeps its pages in a stack of its own.
+    if (auto *stack = findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        return stack;
+    return this;
 }
 
 int CTabControl::GetItemImage(int index) const

@@ -22,6 +22,9 @@ public:
 
     // Inserts a page showing window; returns its index.
     int InsertItem(int index, const QString &caption, QWidget *window, int image);
+    // The widget the pages live in: a page made in it is not moved there
+    // by InsertItem, which would have every control of it styled again.
+    QWidget *PageParent();
     int GetItemCount() const { return count(); }
     // -1 when no page is selected.
     int GetSelectedIndex() const { return currentIndex(); }

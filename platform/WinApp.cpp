@@ -54,6 +54,7 @@ bool CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
+    m_afterFirstPaint.RunNow();
     // No more files are taken once the program is on its way out.
     m_pInstanceChannel.reset();
     SaveStdProfileSettings();
@@ -71,6 +72,7 @@ int CWinApp::Run()
     if (m_arguments.isEmpty() && QCoreApplication::instance())
         m_arguments = QCoreApplication::arguments().mid(1);
     if (!InitInstance()) {
+        m_afterFirstPaint.RunNow();
         m_pInstanceChannel.reset();
         if (m_pDocTemplate)
             m_pDocTemplate->CloseAllDocuments();

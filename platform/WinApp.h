@@ -2,6 +2,7 @@
 // The framework's application object: start-up, the message loop, the
 // profile, the recent-file list, the document template and the standard
 // file commands (new, open, recent files, exit).
+#include "AfterFirstPaint.h"
 #include "CmdTarget.h"
 #include "InstanceChannel.h"
 #include "PrintSetup.h"
@@ -72,6 +73,9 @@ public:
 
     // The desktop's file-type registration for the template's type.
     bool RegisterShellFileTypes(bool compat);
+    // Start-up work the window's first drawing does not need runs after
+    // it, or at the end of a run that ends first.
+    CAfterFirstPaint &AfterFirstPaint() { return m_afterFirstPaint; }
     bool UnregisterShellFileTypes();
 
     void OnFileNew();
@@ -100,6 +104,7 @@ protected:
     std::deque<CInstanceRequest> m_shellRequests;
     bool m_bServingShellRequests = false;
     CPrintSetup m_printSetup;
+    CAfterFirstPaint m_afterFirstPaint;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
 };

@@ -90,7 +90,7 @@ bool CQuorvelView::AddView(const CRuntimeClass *viewClass, const QString &captio
         return false;
     }
     const int n = m_wndTabControl.GetItemCount();
-    if (!view->Create(&m_wndTabControl, AFX_IDW_PANE_FIRST + unsigned(n), &context)) {
+    if (!view->Create(m_wndTabControl.PageParent(), AFX_IDW_PANE_FIRST + unsigned(n), &context)) {
         delete view;
         return false;
     }

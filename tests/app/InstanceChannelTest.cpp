@@ -2,6 +2,7 @@
 // that listens, nonsense is refused, a dead program's socket is taken over.
 #include "InstanceChannel.h"
 #include "InstanceFolder.h"
+#include "ProcessLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -552,7 +552,6 @@ TEST_F(InstanceChannelTest, AListenerWhoseSocketGoesListensAgain)
     EXPECT_EQ(received.size(), 1);
     // The lock is held all along: a later start that finds the program
     // busy never takes its socket.
-    QLockFile lock(name + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    EXPECT_FALSE(lock.tryLock(0));
+    CProcessLock lock(name + QStringLiteral(".lock"));
+    EXPECT_FALSE(lock.TryLock());
 }

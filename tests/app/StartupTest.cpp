@@ -15,14 +15,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 TEST(Startup, WithoutArgumentsShowsTheStartDocument)
@@ -334,12 +339,13 @@ TEST(Startup, UnregisterRemovesExactlyWhatRegistrationWrote)
 // mark when they begin and when they are done.
 class SlowCachePrograms {
 public:
-    SlowCachePrograms() : m_path(qgetenv("PATH"))
+    explicit SlowCachePrograms(int seconds = 2) : m_path(qgetenv("PATH"))
     {
         for (const char *name : {"update-mime-database", "update-desktop-database"}) {
             const QString script = m_bin.filePath(QLatin1String(name));
             const QByteArray marks = m_marks.path().toUtf8() + "/" + name;
-            WriteFileBytes(script, "#!/bin/sh\ntouch '" + marks + ".began'\nsleep 2\ntouch '" + marks + ".done'\n");
+            WriteFileBytes(script, "#!/bin/sh\ntouch '" + marks + ".began'\nsleep " + QByteArray::number(seconds) +
+                                       "\ntouch '" + marks + ".done'\n");
             QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         qputenv("PATH", m_bin.path().toUtf8() + ":" + m_path);
@@ -358,6 +364,63 @@ private:
     QTemporaryDir m_bin, m_marks;
 };
 
+namespace {
+// Turns the loop until the work the start leaves for after the window's
+// first drawing (the registration among it) is done.
+bool RunUntilStartWorkDone(CAppHarness &run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (run.app->AfterFirstPaint().Pending() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !run.app->AfterFirstPaint().Pending();
+}
+
+// Calls onPaint when a window is first drawn, before the program's own
+// watch for it has run anything.
+class FirstWindowPaint : public QObject {
+public:
+    explicit FirstWindowPaint(std::function<void()> onPaint) : m_onPaint(std::move(onPaint))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            seen = true;
+            m_onPaint();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
+
+CShellFileType ProgramsFileType()
+{
+    CShellFileType type;
+    type.mimeType = QStringLiteral("application/x-propertylist");
+    type.desktopId = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+    return type;
+}
+
+// Which file is there, by the file system's own numbers: a rewrite puts a
+// new file in its place.
+QByteArray FileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_ino)) + ":" + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + "." +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+} // namespace
+
 TEST(Startup, TheStartNeverWaitsForTheDesktopsCachePrograms)
 {
     CTestPrompt prompt;
@@ -365,27 +428,112 @@ TEST(Startup, TheStartNeverWaitsForTheDesktopsCachePrograms)
     SystemDataFolders folders(system.path());  // nothing installed system-wide
     QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
     SlowCachePrograms programs;
+    const QString desktopFile = ShellDesktopEntryPath(ProgramsFileType());
     {
+        // The window is drawn before anything is registered.
+        bool registeredBeforeDrawn = true;
+        FirstWindowPaint paint([&] { registeredBeforeDrawn = QFileInfo::exists(desktopFile); });
         CAppHarness run;
         ASSERT_TRUE(run.started);
-        // The window is there while the caches are still being rebuilt.
+        ASSERT_TRUE(RunUntilStartWorkDone(run));
+        EXPECT_TRUE(paint.seen);
+        EXPECT_FALSE(registeredBeforeDrawn);
+        EXPECT_TRUE(QFileInfo::exists(desktopFile));
+        // Both caches are being rebuilt side by side, and the program
+        // waited for neither: each takes seconds.
+        QElapsedTimer clock;
+        clock.start();
+        while (!(programs.Began("update-mime-database") && programs.Began("update-desktop-database")) &&
+               clock.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(programs.Began("update-mime-database"));
         EXPECT_TRUE(programs.Began("update-desktop-database"));
+        EXPECT_FALSE(programs.Done("update-mime-database"));
         EXPECT_FALSE(programs.Done("update-desktop-database"));
     }
     // The program's end waited for them: nothing is left half done.
     EXPECT_TRUE(programs.Done("update-mime-database"));
     EXPECT_TRUE(programs.Done("update-desktop-database"));
 
-    // Nothing changed since: nothing is written and nothing is run.
+    // A start that ends before its window is drawn still registers.
+    QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
     programs.Clear();
-    { CAppHarness again; ASSERT_TRUE(again.started); }
-    EXPECT_FALSE(programs.Began("update-mime-database"));
-    EXPECT_FALSE(programs.Began("update-desktop-database"));
+    { CAppHarness ended; ASSERT_TRUE(ended.started); }
+    EXPECT_TRUE(QFileInfo::exists(desktopFile));
+    EXPECT_TRUE(programs.Done("update-desktop-database"));
 
     // --register ends only once the caches are rebuilt.
     QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+    programs.Clear();
     CAppHarness registering({QStringLiteral("--register")});
     EXPECT_EQ(registering.app->m_nExitCode, 0);
     EXPECT_TRUE(programs.Done("update-mime-database"));
     EXPECT_TRUE(programs.Done("update-desktop-database"));
+}
+
+TEST(Startup, RegistrationWritesOnlyWhatDiffersAndRebuildsOnlyThatCache)
+{
+    CTestPrompt prompt;
+    QTemporaryDir system;
+    SystemDataFolders folders(system.path());  // nothing installed system-wide
+    QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+    QFile::remove(ShellMimeAppsPath());
+    SlowCachePrograms programs(0);
+    const CShellFileType type = ProgramsFileType();
+    const QString mime = ShellMimePackagePath(type), desktop = ShellDesktopEntryPath(type), apps = ShellMimeAppsPath();
+    {
+        CAppHarness first;
+        ASSERT_TRUE(first.started);
+        ASSERT_TRUE(RunUntilStartWorkDone(first));
+    }
+    const std::map<QString, QByteArray> registered = {
+        {mime, ReadFileBytes(mime)}, {desktop, ReadFileBytes(desktop)}, {apps, ReadFileBytes(apps)}};
+    for (const auto &[path, bytes] : registered)
+        ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
+
+    struct Case {
+        const char *name;
+        QString edited;      // the file changed since, or none
+        QByteArray content;  // what it holds then
+        const char *cache;   // the one cache program that must run, or none
+    };
+    const QByteArray otherType = "[Default Applications]\ntext/x-other=other.desktop;\n";
+    const Case cases[] = {
+        {"nothing changed", QString(), QByteArray(), nullptr},
+        {"the type's comment edited", mime,
+         QByteArray(registered.at(mime)).replace("Property List File", "Something Else"), "update-mime-database"},
+        {"the program moved", desktop,
+         QByteArray(registered.at(desktop)).replace("Exec=\"", "Exec=\"/elsewhere"), "update-desktop-database"},
+        {"the default binding gone", apps, otherType, nullptr},
+    };
+    for (const Case &c : cases) {
+        if (!c.edited.isEmpty()) {
+            ASSERT_TRUE(WriteFileBytes(c.edited, c.content)) << c.name;
+        }
+        std::map<QString, QByteArray> before;
+        for (const auto &entry : registered)
+            before[entry.first] = FileIdentity(entry.first);
+        programs.Clear();
+        {
+            CAppHarness run;
+            ASSERT_TRUE(run.started) << c.name;
+            ASSERT_TRUE(RunUntilStartWorkDone(run)) << c.name;
+        }
+        for (const auto &[path, bytes] : registered) {
+            const bool edited = path == c.edited;
+            // What was edited is put right; nothing else is touched.
+            const QByteArray expected = edited && path == apps
+                                            ? "[Default Applications]\napplication/x-propertylist=" + type.desktopId.toUtf8() +
+                                                  ";\ntext/x-other=other.desktop;\n"
+                                            : bytes;
+            EXPECT_EQ(ReadFileBytes(path), expected) << c.name << " " << path.toStdString();
+            EXPECT_EQ(FileIdentity(path) != before[path], edited) << c.name << " " << path.toStdString();
+        }
+        for (const char *program : {"update-mime-database", "update-desktop-database"})
+            EXPECT_EQ(programs.Began(program), c.cache && QByteArray(c.cache) == program) << c.name << " " << program;
+        // Put back for the next case.
+        if (c.edited == apps) {
+            ASSERT_TRUE(WriteFileBytes(apps, registered.at(apps)));
+        }
+    }
 }

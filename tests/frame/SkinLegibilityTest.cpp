@@ -112,3 +112,25 @@ TEST_F(SkinLegibility, ImagesAndCheckBoxesStandOutUnderEverySkin)
         CAppHarness::ProcessEvents();
     }
 }
+
+// The measure every legibility decision rests on, against pairs whose
+// ratios are known from the standard formula.
+TEST(ContrastRatio, MatchesTheStandardFormula)
+{
+    struct Case {
+        QColor a, b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::white, Qt::black, 21.0},
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0xff, 0x00, 0x00), Qt::white, 4.00},
+        {QColor(0x00, 0x00, 0xff), Qt::white, 8.59},
+        {QColor(0x80, 0x80, 0x80), Qt::black, 5.32},
+        {QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56), 1.0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+        EXPECT_NEAR(ContrastRatio(c.b, c.a), c.ratio, 0.01);
+    }
+}
