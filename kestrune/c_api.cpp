@@ -251,17 +251,16 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
             return nullptr;
         }
         std::string message;
-        std::shared_ptr<Buffer> bytes = s->file.read(size_t(length), message);
-        if (!bytes) {
+        FileBytes bytes = s->file.read(size_t(length), message);
+        if (!bytes.owner) {
             setError(error, std::move(message));
             return nullptr;
         }
-        if (bytes->size() == 0) {
+        if (bytes.text.empty()) {
             setError(error, "The file is empty.");
             return nullptr;
         }
-        std::string_view text(bytes->data(), bytes->size());
-        return parse(text, std::move(bytes), true, format, error);
+        return parse(bytes.text, std::move(bytes.owner), true, format, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;
