@@ -369,10 +369,12 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
         }
         static constexpr const char *kTooLarge = "The property list is too large to write.";
         std::string message;
-        if (format == KS_FORMAT_XML && s->file.takesPieces()) {
-            // The text goes to the disk while it is written, never whole in memory.
+        if ((format == KS_FORMAT_XML || format == KS_FORMAT_BINARY) && s->file.takesPieces()) {
+            // The list goes to the disk while it is written, never whole in memory.
             size_t length = 0;
-            auto produce = [&root](PieceSink &sink, size_t &n) { return writeXml(root, sink, n); };
+            auto produce = [&root, format](PieceSink &sink, size_t &n) {
+                return format == KS_FORMAT_XML ? writeXml(root, sink, n) : writeBinary(root, sink, n);
+            };
             switch (s->file.writeInPieces(produce, length, message)) {
             case AtomicFileWriter::Produced::Written:
                 if (error != nullptr)
