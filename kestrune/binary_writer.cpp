@@ -422,43 +422,128 @@ private:
         }
     }
 
-    // Lists the occurrences in walk order, and each container's entries as
-    // occurrences in refs_, the blocks in the order of the containers.
-    void walk(const Node &n)
+    static size_t entriesOf(const Node &n)
     {
-        occurrences_.push_back(&n);
+        return !isContainer(n) ? 0 : n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
+    }
+
+    // The occurrences of a value: itself and everything inside it. Every
+    // occurrence but the value's own is an entry of a container in it, so
+    // they also take one less than this many references.
+    static size_t occurrencesIn(const Node &n)
+    {
+        size_t total = 1;
+        for (size_t k = 0, entries = entriesOf(n); k < entries; ++k)
+            total += occurrencesIn(n.items[k]);
+        return total;
+    }
+
+    // Where the walk puts the next occurrence and the next block of
+    // references.
+    struct Cursor {
+        size_t occurrence = 0;
+        size_t ref = 0;
+    };
+
+    // Lists the occurrences in walk order into occurrences_, and each
+    // container's entries as occurrences in refs_, the blocks in the order
+    // of the containers. The large container met is walked in parts.
+    void walk(const Node &n, Cursor &at)
+    {
+        occurrences_[at.occurrence++] = &n;
         if (!isContainer(n))
             return;
-        const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
-        const size_t block = refs_.size();
-        refs_.resize(block + entries);
+        const size_t block = at.ref;
+        at.ref += entriesOf(n);
+        if (&n == split_) {
+            walkSplit(n, block, at);
+            return;
+        }
+        walkEntries(n, 0, n.type == Type::Dict ? n.size : entriesOf(n), block, at);
+    }
+
+    // Entries [from, to) of n (pairs of a dictionary), whose references
+    // start at block.
+    void walkEntries(const Node &n, size_t from, size_t to, size_t block, Cursor &at)
+    {
         if (n.type == Type::Array) {
-            for (size_t k = 0; k < entries; ++k) {
-                refs_[block + k] = uint32_t(occurrences_.size());
-                walk(n.items[k]);
+            for (size_t k = from; k < to; ++k) {
+                refs_[block + k] = uint32_t(at.occurrence);
+                walk(n.items[k], at);
             }
         } else {
             // The file lists all keys, then all values.
-            for (size_t k = 0; k < n.size; ++k) {
-                refs_[block + k] = uint32_t(occurrences_.size());
-                walk(n.items[2 * k]);
-                refs_[block + n.size + k] = uint32_t(occurrences_.size());
-                walk(n.items[2 * k + 1]);
+            for (size_t k = from; k < to; ++k) {
+                refs_[block + k] = uint32_t(at.occurrence);
+                walk(n.items[2 * k], at);
+                refs_[block + n.size + k] = uint32_t(at.occurrence);
+                walk(n.items[2 * k + 1], at);
             }
         }
     }
 
-    // Counts the values of the tree, to size the lists once.
-    static void count(const Node &n, size_t &containers, size_t &scalars)
+    // The large container's entries, split into parts: each part's first
+    // occurrence and reference follow from the occurrences counted in the
+    // parts before it.
+    void walkSplit(const Node &n, size_t block, Cursor &at)
     {
-        if (!isContainer(n)) {
-            ++scalars;
-            return;
+        const size_t parts = splitOccurrences_.size();
+        const size_t units = n.type == Type::Dict ? n.size : entriesOf(n);
+        const size_t perUnit = n.type == Type::Dict ? 2 : 1;
+        std::vector<Cursor> starts(parts);
+        for (size_t p = 0; p < parts; ++p) {
+            starts[p] = at;
+            const size_t children = perUnit * (units * (p + 1) / parts - units * p / parts);
+            at.occurrence += splitOccurrences_[p];
+            at.ref += splitOccurrences_[p] - children;
         }
-        ++containers;
-        const size_t entries = n.type == Type::Dict ? 2 * size_t(n.size) : n.size;
-        for (size_t k = 0; k < entries; ++k)
-            count(n.items[k], containers, scalars);
+        forEachPart(parts, [&](size_t p) {
+            Cursor mine = starts[p];
+            walkEntries(n, units * p / parts, units * (p + 1) / parts, block, mine);
+        });
+    }
+
+    // The occurrences in the tree, counting those in the large container
+    // found beforehand.
+    size_t occurrencesOutside(const Node &n) const
+    {
+        if (&n == split_) {
+            size_t inside = 1;
+            for (size_t v : splitOccurrences_)
+                inside += v;
+            return inside;
+        }
+        size_t total = 1;
+        for (size_t k = 0, entries = entriesOf(n); k < entries; ++k)
+            total += occurrencesOutside(n.items[k]);
+        return total;
+    }
+
+    // Chooses the container walked in parts, the largest of the root and
+    // its entries, and counts the occurrences in each part of it.
+    void findSplit(const Node &root)
+    {
+        const Node *best = nullptr;
+        auto consider = [&](const Node &n) {
+            if (isContainer(n) && n.size >= 4096 && (best == nullptr || n.size > best->size))
+                best = &n;
+        };
+        consider(root);
+        for (size_t k = 0, entries = entriesOf(root); k < entries; ++k)
+            consider(root.items[k]);
+        if (best == nullptr)
+            return;
+        split_ = best;
+        const size_t parts = workerCount();
+        const size_t units = best->type == Type::Dict ? best->size : entriesOf(*best);
+        const size_t perUnit = best->type == Type::Dict ? 2 : 1;
+        splitOccurrences_.assign(parts, 0);
+        forEachPart(parts, [&](size_t p) {
+            size_t total = 0;
+            for (size_t k = perUnit * (units * p / parts), end = perUnit * (units * (p + 1) / parts); k < end; ++k)
+                total += occurrencesIn(best->items[k]);
+            splitOccurrences_[p] = total;
+        });
     }
 
     static constexpr uint32_t kNumbered = 0x80000000u;  // marks an object number
@@ -466,14 +551,14 @@ private:
     // False when the occurrences are too many to number.
     bool flatten(const Node &root)
     {
-        size_t containers = 0, scalars = 0;
-        count(root, containers, scalars);
-        const size_t total = containers + scalars;
+        findSplit(root);
+        const size_t total = occurrencesOutside(root);
         if (total >= kNumbered)
             return false;
-        occurrences_.reserve(total);
-        refs_.reserve(total);
-        walk(root);
+        occurrences_.resize(total);
+        refs_.resize(total - 1);
+        Cursor at;
+        walk(root, at);
 
         // first[i]: the first occurrence equal to occurrence i (i itself for
         // a container or a scalar met for the first time). Each part lists
@@ -564,13 +649,16 @@ private:
             for (size_t r = refs_.size() * p / parts, end = refs_.size() * (p + 1) / parts; r < end; ++r)
                 refs_[r] = first[refs_[r]] & ~kNumbered;
         });
-        // The objects are the first occurrences, in order: each moves down
-        // to its number, never past one still to move.
-        size_t objects = 0;
-        for (size_t i = 0; i < total; ++i)
-            if ((first[i] & ~kNumbered) == objects)
-                occurrences_[objects++] = occurrences_[i];
-        occurrences_.resize(objects);
+        // The objects are the first occurrences, in order: each part's from
+        // the number its first one took.
+        std::vector<const Node *> objects(news[parts]);
+        forEachPart(parts, [&](size_t p) {
+            size_t next = news[p];
+            for (size_t i = total * p / parts, end = total * (p + 1) / parts; i < end; ++i)
+                if ((first[i] & ~kNumbered) == next)
+                    objects[next++] = occurrences_[i];
+        });
+        occurrences_.swap(objects);
         return true;
     }
 
@@ -595,6 +683,9 @@ private:
     std::vector<const Node *> occurrences_;
     std::vector<uint32_t> refs_;
     unsigned refSize_ = 1;
+    // The container walked in parts, if any, and the occurrences in each.
+    const Node *split_ = nullptr;
+    std::vector<size_t> splitOccurrences_;
 };
 
 }  // namespace
