@@ -6,10 +6,13 @@ as many bytes as the output has (`cat IN > /dev/null; cat SAME > OUT; sync`,
 SAME being the same list in the output's form).
 
   run_bench.py [--records N] [--repeat R] [--work DIR] [--convert PATH]
+              [--compare NAME=LIBRARY ...]
               [--also editor,find_replace,tree [--bin BIN]]
 
 DIR defaults to build/bench-data and PATH to build/bin/convert, both in the
-source tree (build*/ is not tracked). --also runs those benchmarks of the
+source tree (build*/ is not tracked). Each --compare runs the same converter
+with another build of the runtime (KESTRUNE_LIBRARY=LIBRARY) as one more
+tool named NAME, so that a change is measured beside the build before it. --also runs those benchmarks of the
 program afterwards (bench/NAME_bench.py) on the same lists, with the
 programs of BIN (each benchmark's own default when not given).
 
@@ -21,6 +24,7 @@ each goal with whether it is met.
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -61,9 +65,11 @@ def measure(argv, repeat):
     return statistics.median(t for t, _ in runs), max(m for _, m in runs)
 
 
-def commands(tool, src, dst, out_format, convert, same_size=None):
+def commands(tool, src, dst, out_format, convert, same_size=None, libraries={}):
     if tool == "ours":
         return [convert, src, dst, out_format]
+    if tool in libraries:
+        return ["env", f"KESTRUNE_LIBRARY={libraries[tool]}", convert, src, dst, out_format]
     if tool == "plistlib":
         return [sys.executable, "-c", PLISTLIB, src, dst, out_format]
     if tool == "floor":
@@ -94,6 +100,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default=str(HERE.parent / "build" / "bench-data"))
     ap.add_argument("--convert", default=str(HERE.parent / "build" / "bin" / "convert"))
+    ap.add_argument("--compare", action="append", default=[], metavar="NAME=LIBRARY",
+                    help="another build of the runtime, run as one more tool")
     ap.add_argument("--also", default="", help="editor,find_replace,tree: the program's benchmarks to run after")
     ap.add_argument("--bin", help="the build tree's bin/ for the benchmarks of --also")
     args = ap.parse_args()
@@ -103,6 +111,13 @@ def main():
             raise SystemExit(f"no benchmark bench/{name}_bench.py")
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
+    libraries = {}
+    for item in args.compare:
+        name, _, library = item.partition("=")
+        if not name or not library or name in TOOLS:
+            raise SystemExit(f"--compare wants NAME=LIBRARY with a new name, not {item!r}")
+        libraries[name] = str(Path(library).resolve())
+    tools = TOOLS + tuple(libraries)
 
     sizes = {"large": args.records, "small": args.records // 10}
     inputs = {}
@@ -117,9 +132,9 @@ def main():
     for label in ("small", "large"):
         for src_format, out_format in CONVERSIONS:
             src = inputs[label][src_format]
-            for tool in TOOLS:
+            for tool in tools:
                 dst = str(work / f"out-{tool}-{label}-{src_format}-to-{out_format}")
-                argv = commands(tool, src, dst, out_format, args.convert, inputs[label][out_format])
+                argv = commands(tool, src, dst, out_format, args.convert, inputs[label][out_format], libraries)
                 seconds, peak = measure(argv, args.repeat)
                 in_mb, out_mb = os.path.getsize(src) / 1e6, os.path.getsize(dst) / 1e6
                 results[(label, src_format, out_format, tool)] = (seconds, peak, in_mb, out_mb)
@@ -132,8 +147,11 @@ def main():
             ours = results[(label, src_format, out_format, "ours")][0]
             ratios = "  ".join(f"{peer} {results[(label, src_format, out_format, peer)][0] / ours:6.1f}x"
                                for peer in ("plistlib", "plistutil"))
-            floor = ours / results[(label, src_format, out_format, "floor")][0]
-            print(f"  {label:6} {src_format + '->' + out_format:14} {ratios}   our time / floor {floor:5.2f}x")
+            floor_time = results[(label, src_format, out_format, "floor")][0]
+            builds = "".join(f"  {name} {results[(label, src_format, out_format, name)][0] / floor_time:5.2f}x"
+                             for name in libraries)
+            print(f"  {label:6} {src_format + '->' + out_format:14} {ratios}   time / floor: ours {ours / floor_time:5.2f}x"
+                  f"{builds}")
 
     print("\ngoals (large list):")
     def ours(src, out, label="large"):
@@ -158,7 +176,9 @@ def main():
         src = inputs["large"][src_format]
         first = work / f"out-ours-large-{src_format}-to-{out_format}"
         again = work / f"again-ours-large-{src_format}-to-{out_format}"
-        subprocess.run(commands("ours", src, str(again), out_format, args.convert), check=True)
+        # Again on one processor, so that the threads interleave otherwise.
+        pin = ["taskset", "-c", "0"] if shutil.which("taskset") else []
+        subprocess.run(pin + commands("ours", src, str(again), out_format, args.convert), check=True)
         same_bytes = first.read_bytes() == again.read_bytes()
         again.unlink()
         goal(f"output deterministic ({src_format}->{out_format})", same_bytes, "same bytes" if same_bytes else "differ")
