@@ -18,6 +18,17 @@ namespace {
 
 constexpr size_t kMaxOutput = INT32_MAX;
 
+// Below this many values a list is numbered and written on one thread:
+// starting threads, and waiting for the last of them, would cost more than
+// they save. Above it, each thread takes at least kPerPart values.
+constexpr size_t kParallelFrom = size_t(1) << 20;
+constexpr size_t kPerPart = size_t(1) << 17;
+
+size_t partsFor(size_t values)
+{
+    return values < kParallelFrom ? 1 : std::min(workerCount(), values / kPerPart);
+}
+
 unsigned widthFor(uint64_t v)
 {
     return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFull ? 4 : 8;
@@ -210,7 +221,8 @@ public:
         if (!sink.put("bplist00", 8, 0))
             return false;
         const size_t count = occurrences_.size();
-        const size_t parts = std::min(workerCount(), count / 65536 + 1);
+        // Objects are fewer than values, and each is more work.
+        const size_t parts = partsFor(2 * count);
         std::vector<size_t> bounds(parts + 1), firstRef(parts + 1, 0);
         for (size_t p = 0; p <= parts; ++p)
             bounds[p] = count * p / parts;
@@ -525,7 +537,7 @@ private:
     {
         const Node *best = nullptr;
         auto consider = [&](const Node &n) {
-            if (isContainer(n) && n.size >= 4096 && (best == nullptr || n.size > best->size))
+            if (isContainer(n) && n.size >= 16384 && (best == nullptr || n.size > best->size))
                 best = &n;
         };
         consider(root);
@@ -534,7 +546,7 @@ private:
         if (best == nullptr)
             return;
         split_ = best;
-        const size_t parts = workerCount();
+        const size_t parts = std::min(workerCount(), size_t(best->size) / 8192);
         const size_t units = best->type == Type::Dict ? best->size : entriesOf(*best);
         const size_t perUnit = best->type == Type::Dict ? 2 : 1;
         splitOccurrences_.assign(parts, 0);
@@ -565,7 +577,7 @@ private:
         // its scalars by share, in the order met; a share then reads its
         // lists part after part, so it meets its scalars in walk order.
         std::vector<uint32_t> first(total);
-        const size_t parts = std::min(workerCount(), total / 65536 + 1);
+        const size_t parts = partsFor(total);
         const unsigned shareBits = parts == 1 ? 0 : unsigned(std::bit_width(parts - 1));
         const size_t shares = size_t(1) << shareBits;
         std::vector<std::vector<Met>> lists(parts * shares);
@@ -573,7 +585,9 @@ private:
             std::vector<Met> *mine = &lists[p * shares];
             const size_t begin = total * p / parts, end = total * (p + 1) / parts;
             for (size_t s = 0; s < shares; ++s)
-                mine[s].reserve((end - begin) / shares + (end - begin) / (4 * shares) + 16);
+                // A share's hash values are drawn evenly: its part of the
+                // scalars rarely strays far from the mean.
+                mine[s].reserve((end - begin) / shares + (end - begin) / (16 * shares) + 64);
             for (size_t i = begin; i < end; ++i) {
                 first[i] = uint32_t(i);
                 const Node &n = *occurrences_[i];
@@ -588,9 +602,10 @@ private:
             for (size_t p = 0; p < parts; ++p)
                 expected += lists[p * shares + share].size();
             SlotTable table;
-            // Most lists repeat many scalars, so room for every occurrence
-            // of the share at a load of 0.8 rarely needs to grow.
-            grow(table, expected + expected / 4 + 2);
+            // Most lists repeat most scalars (keys, flags, small numbers):
+            // room for a third of the share's occurrences at a load of 0.7
+            // is mostly enough, and a list of unique values grows it twice.
+            grow(table, expected / 2 + 2);
             size_t used = 0;
             for (size_t p = 0; p < parts; ++p) {
                 std::vector<Met> &list = lists[p * shares + share];

@@ -51,7 +51,7 @@ private:
     // Writes whatever can go next, while no other thread does.
     void drain(std::unique_lock<std::mutex> &lock);
 
-    static constexpr size_t kWaitingMost = 64 * kChunk;
+    static constexpr size_t kWaitingMost = 16 * kChunk;
 
     PieceSink &sink_;
     const uint64_t start_;

@@ -37,7 +37,7 @@ private:
     uint64_t refuseFrom_;
 };
 
-// Enough objects that the writer splits them into several parts: records
+// Enough values and objects that the writer splits them into parts: records
 // that repeat keys and values (one table entry, many references), unique
 // strings, a container of more references than one step of the writer, and
 // a string whose UTF-16 form is longer than one step too.
@@ -47,9 +47,10 @@ std::string recordsXml()
     for (int k = 0; k < 40000; ++k)
         long16 += "\xC3\xA9";
     std::string body = "<plist><array>\n";
-    for (int k = 0; k < 50000; ++k) {
+    for (int k = 0; k < 150000; ++k) {
         body += "<dict><key>name</key><string>record " + std::to_string(k) + "</string>"
                 "<key>id</key><integer>" + std::to_string(1000 + 7 * k) + "</integer>"
+                "<key>score</key><real>" + std::to_string(k) + ".5</real>"
                 "<key>kind</key><string>" + std::string(k % 3 ? "plain" : "caf\xC3\xA9") + "</string>"
                 "<key>size</key><integer>" + std::to_string(k % 100) + "</integer>"
                 "<key>ok</key>" + (k % 2 ? "<true/>" : "<false/>") + "</dict>\n";

@@ -111,8 +111,8 @@ TEST(OrderedPieces, LaterPartsWaitWhileTheFirstIsSlow)
     });
     EXPECT_EQ(sink.text_.substr(0, 5), "first");
     EXPECT_EQ(pieces.length(), 5 + 3 * 512 * block.size());
-    // What waits is bounded, whatever the parts hold: a few dozen chunks.
-    EXPECT_LT(aheadOfFirst.load(), size_t(24) << 20);
+    // What waits is bounded, whatever the parts hold: a few megabytes.
+    EXPECT_LT(aheadOfFirst.load(), size_t(8) << 20);
 }
 
 TEST(OrderedPieces, APartThatFailsLetsTheOthersEnd)
