@@ -270,17 +270,16 @@ KsPropertyListRef KsPropertyListCreateFromStream(KsAllocatorRef, KsReadStreamRef
             return nullptr;
         }
         std::string message;
-        std::shared_ptr<Buffer> bytes = s->file.read(size_t(length), message);
-        if (!bytes) {
+        FileBytes bytes = s->file.read(size_t(length), message);
+        if (!bytes.owner) {
             setError(error, std::move(message));
             return nullptr;
         }
-        if (bytes->size() == 0) {
+        if (bytes.text.empty()) {
             setError(error, "The file is empty.");
             return nullptr;
         }
-        std::string_view text(bytes->data(), bytes->size());
-        return parse(text, std::move(bytes), true, namedJson, format, error);
+        return parse(bytes.text, std::move(bytes.owner), true, namedJson, format, error);
     } catch (...) {
         setError(error, "Out of memory.");
         return nullptr;
@@ -449,10 +448,12 @@ int32_t KsPropertyListWriteToStream(KsPropertyListRef list, KsWriteStreamRef str
             setError(error, std::move(message));
             return -1;
         }
-        if (format == KS_FORMAT_XML && s->file.takesPieces()) {
-            // The text goes to the disk while it is written, never whole in memory.
+        if ((format == KS_FORMAT_XML || format == KS_FORMAT_BINARY) && s->file.takesPieces()) {
+            // The list goes to the disk while it is written, never whole in memory.
             size_t length = 0;
-            auto produce = [&root](PieceSink &sink, size_t &n) { return writeXml(root, sink, n); };
+            auto produce = [&root, format](PieceSink &sink, size_t &n) {
+                return format == KS_FORMAT_XML ? writeXml(root, sink, n) : writeBinary(root, sink, n);
+            };
             switch (s->file.writeInPieces(produce, length, message)) {
             case AtomicFileWriter::Produced::Written:
                 if (error != nullptr)

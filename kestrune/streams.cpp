@@ -15,6 +15,7 @@
 
 #include "file_attributes.h"
 #include "file_ops.h"
+#include "mapped_file.h"
 #include "parallel.h"
 #include "recovery_copy.h"
 
@@ -24,6 +25,10 @@ namespace {
 
 // Below this size a file is read by one thread.
 constexpr size_t kParallelRead = size_t(8) << 20;
+
+// From this size on a regular file is mapped: below it, a copy costs less
+// than setting up the map.
+constexpr size_t kMapWorthy = size_t(1) << 20;
 
 // Reads n bytes of a regular file from offset from into out, in parts on
 // several threads: copying a large file out of the cache is work worth
@@ -238,7 +243,7 @@ bool FileReader::exceedsCap(size_t limit, size_t cap) const
     return S_ISREG(st.st_mode) && at < st.st_size && uint64_t(st.st_size - at) > cap;
 }
 
-std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_t cap)
+FileBytes FileReader::read(size_t limit, std::string &error, size_t cap)
 {
     const std::string tooLarge = "The file is too large: a property list is read from at most " +
                                  std::to_string(cap) + " bytes.";
@@ -246,13 +251,30 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_
         limit = 0;
     if (exceedsCap(limit, cap)) {
         error = tooLarge;
-        return nullptr;
+        return {};
     }
     auto buffer = std::make_shared<Buffer>();
+    const auto copied = [&buffer] { return FileBytes{std::string_view(buffer->data(), buffer->size()), buffer}; };
     struct stat st;
     const bool stated = fstat(fd_, &st) == 0;
     const off_t at = lseek(fd_, 0, SEEK_CUR);
     if (stated && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (at >= 0 && at < st.st_size) {
+            size_t left = size_t(st.st_size - at);
+            if (limit > 0)
+                left = std::min(left, limit);
+            if (left >= kMapWorthy) {
+                std::string_view bytes;
+                std::shared_ptr<const void> map = mapFile(fd_, at, left, bytes);
+                // Only a file that kept its size while it was mapped is read
+                // from the map: one that grew has more to read, one that
+                // shrank has pages that no longer exist.
+                struct stat now;
+                if (map && fstat(fd_, &now) == 0 && now.st_size == st.st_size &&
+                    lseek(fd_, at + off_t(left), SEEK_SET) >= 0)
+                    return {bytes, std::move(map)};
+            }
+        }
         size_t expected = size_t(std::min<uint64_t>(uint64_t(st.st_size), cap)) + 1;
         buffer->reserve(limit > 0 && limit < expected ? limit : expected);
         if (at >= 0 && at < st.st_size) {
@@ -263,13 +285,13 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_
                 ssize_t n = readInParallel(fd_, buffer->ensure(left), left, at);
                 if (n < 0) {
                     error = ioError("read", errno);
-                    return nullptr;
+                    return {};
                 }
                 buffer->advance(size_t(n));
                 // Whatever follows (a file that grew or shrank) is read as usual.
                 if (lseek(fd_, at + off_t(n), SEEK_SET) < 0) {
                     error = ioError("read", errno);
-                    return nullptr;
+                    return {};
                 }
             }
         }
@@ -290,7 +312,7 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_
             if (errno == EINTR)
                 continue;
             error = ioError("read", errno);
-            return nullptr;
+            return {};
         }
         if (n == 0)
             break;
@@ -298,9 +320,9 @@ std::shared_ptr<Buffer> FileReader::read(size_t limit, std::string &error, size_
     }
     if (buffer->size() > cap) {
         error = tooLarge;
-        return nullptr;
+        return {};
     }
-    return buffer;
+    return copied();
 }
 
 // --- writing -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "buffer.h"
@@ -16,6 +17,12 @@ namespace kestrune {
 
 // The most bytes a list may be read from: lengths are int32_t.
 inline constexpr size_t kMaxInput = INT32_MAX;
+
+// The bytes read from a file, kept valid by their owner.
+struct FileBytes {
+    std::string_view text;
+    std::shared_ptr<const void> owner;  // null when nothing could be read
+};
 
 class FileReader {
 public:
@@ -45,8 +52,9 @@ public:
     // More than cap bytes is refused with a message, at once where the size
     // is known beforehand, else as soon as the reading passes it (a file
     // that grows, or says it has no size); the buffer then never holds more
-    // than cap + 1 bytes. cap is for tests.
-    std::shared_ptr<Buffer> read(size_t limit, std::string &error, size_t cap = kMaxInput);
+    // than cap + 1 bytes. cap is for tests. A large regular file is mapped
+    // rather than copied.
+    FileBytes read(size_t limit, std::string &error, size_t cap = kMaxInput);
 
 private:
     std::string path_;

@@ -1,10 +1,16 @@
 #include "utf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "parallel.h"
 
 namespace kestrune {
 
-size_t validUtf8Prefix(std::string_view str)
+namespace {
+
+size_t validUtf8PrefixOnOneThread(std::string_view str)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(str.data());
     const size_t n = str.size();
@@ -51,6 +57,37 @@ size_t validUtf8Prefix(std::string_view str)
         i += len;
     }
     return n;
+}
+
+}  // namespace
+
+size_t validUtf8Prefix(std::string_view str)
+{
+    // A large text is checked in parts on several threads. Each part but
+    // the first starts at a byte that is no continuation byte, so in a
+    // valid text every part starts a character, and the first part that
+    // fails fails where one thread would.
+    constexpr size_t kParallel = size_t(8) << 20;
+    if (str.size() < kParallel)
+        return validUtf8PrefixOnOneThread(str);
+    const size_t parts = std::min(workerCount(), str.size() / (size_t(2) << 20));
+    std::vector<size_t> bounds(parts + 1);
+    bounds[0] = 0;
+    bounds[parts] = str.size();
+    for (size_t p = 1; p < parts; ++p) {
+        size_t at = str.size() * p / parts;
+        for (int k = 0; k < 3 && (static_cast<unsigned char>(str[at]) & 0xC0) == 0x80; ++k)
+            ++at;
+        bounds[p] = at;
+    }
+    std::vector<size_t> valid(parts);
+    forEachPart(parts, [&](size_t p) {
+        valid[p] = validUtf8PrefixOnOneThread(str.substr(bounds[p], bounds[p + 1] - bounds[p]));
+    });
+    for (size_t p = 0; p < parts; ++p)
+        if (bounds[p] + valid[p] < bounds[p + 1])
+            return bounds[p] + valid[p];
+    return str.size();
 }
 
 bool isAscii(std::string_view str)

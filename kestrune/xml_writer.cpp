@@ -12,6 +12,7 @@
 
 #include "base64.h"
 #include "dates.h"
+#include "ordered_pieces.h"
 #include "parallel.h"
 
 namespace kestrune {
@@ -411,9 +412,11 @@ private:
     const Node *split_;
 };
 
-// Writes a large container's entries with several threads: each part is
-// first measured, then written straight into its place in the output, so
-// the text is the same as one thread's, without a copy.
+// Writes a large container's entries with several threads. Into memory,
+// each part is first measured, then written straight into its place in the
+// output, so the text is the same as one thread's, without a copy. To a
+// stream, each part is written once, into chunks that one writer hands on
+// in order as they come.
 template <typename Sink>
 bool writeEntriesInParallel(const Node &n, unsigned depth, Sink &out)
 {
@@ -422,26 +425,25 @@ bool writeEntriesInParallel(const Node &n, unsigned depth, Sink &out)
     std::vector<size_t> bounds(parts + 1);
     for (size_t k = 0; k <= parts; ++k)
         bounds[k] = count * k / parts;
-
-    std::vector<size_t> sizes(parts, 0);
     std::vector<char> ok(parts, 0);
-    forEachPart(parts, [&](size_t k) {
-        CountingSink counter;
-        ok[k] = XmlWriter<CountingSink>(counter).entries(n, bounds[k], bounds[k + 1], depth);
-        sizes[k] = counter.size();
-    });
-    size_t total = 0;
-    for (size_t k = 0; k < parts; ++k) {
-        if (!ok[k])
-            return false;
-        total += sizes[k];
-    }
-    if (total > kMaxOutput || out.size() + total > kMaxOutput)
-        return false;
-    std::vector<size_t> offsets(parts, 0);
-    for (size_t k = 1; k < parts; ++k)
-        offsets[k] = offsets[k - 1] + sizes[k - 1];
     if constexpr (std::is_same_v<Sink, Buffer>) {
+        std::vector<size_t> sizes(parts, 0);
+        forEachPart(parts, [&](size_t k) {
+            CountingSink counter;
+            ok[k] = XmlWriter<CountingSink>(counter).entries(n, bounds[k], bounds[k + 1], depth);
+            sizes[k] = counter.size();
+        });
+        size_t total = 0;
+        for (size_t k = 0; k < parts; ++k) {
+            if (!ok[k])
+                return false;
+            total += sizes[k];
+        }
+        if (total > kMaxOutput || out.size() + total > kMaxOutput)
+            return false;
+        std::vector<size_t> offsets(parts, 0);
+        for (size_t k = 1; k < parts; ++k)
+            offsets[k] = offsets[k - 1] + sizes[k - 1];
         char *base = out.ensure(total);
         forEachPart(parts, [&](size_t k) {
             RawSink sink(base + offsets[k]);
@@ -450,14 +452,17 @@ bool writeEntriesInParallel(const Node &n, unsigned depth, Sink &out)
         out.advance(total);
         return true;
     } else {
-        const uint64_t start = out.size();
-        out.skip(total);
+        if (!out.flush())
+            return false;
+        OrderedPieces pieces(out.target(), out.size(), parts, kMaxOutput);
         forEachPart(parts, [&](size_t k) {
-            StreamSink sink(out.target(), start + offsets[k]);
-            XmlWriter<StreamSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
-            ok[k] = sink.flush();
+            PartSink sink(pieces, k);
+            ok[k] = XmlWriter<PartSink>(sink).entries(n, bounds[k], bounds[k + 1], depth);
+            sink.finish();
         });
-        return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
+        out.skip(pieces.length());
+        return pieces.ok() && !pieces.tooLarge() &&
+               std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
     }
 }
 

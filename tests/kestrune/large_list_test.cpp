@@ -201,13 +201,42 @@ TEST(LargeXml, StreamedFileMatchesTheTextAndReadsBack)
     EXPECT_TRUE(xmlOf(back.list.get()) == text) << "the file read back differs";
 }
 
-TEST(LargeXml, AFailedStreamedWriteLeavesTheOldBytes)
+TEST(LargeBinary, StreamedAfterAnotherListStandsOnItsOwnAndReadsBack)
+{
+    const std::string text = largeXml();
+    Parsed p = parseXml(text);
+    ASSERT_TRUE(p.list) << p.error;
+    Owned small = parseXml("<plist><array><string>first</string><true/></array></plist>").list;
+    const std::string smallBytes = binaryOf(small.get());
+    TempDir dir;
+    const std::string path = dir.file("large.bplist");
+    // The large list follows a small one in the same stream: its offsets
+    // count from its own start.
+    Owned stream(KsWriteStreamCreateWithFile(nullptr, makeUrl(path).get()));
+    ASSERT_TRUE(KsWriteStreamOpen(stream.get()));
+    EXPECT_EQ(KsPropertyListWriteToStream(small.get(), stream.get(), KS_FORMAT_BINARY, nullptr),
+              int32_t(smallBytes.size()));
+    const int32_t n = KsPropertyListWriteToStream(p.list.get(), stream.get(), KS_FORMAT_BINARY, nullptr);
+    KsWriteStreamClose(stream.get());
+    const std::string bytes = slurp(path);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(bytes.size(), smallBytes.size() + size_t(n));
+    EXPECT_TRUE(bytes.substr(0, smallBytes.size()) == smallBytes);
+    Parsed back = readBytes(std::string_view(bytes).substr(smallBytes.size()));
+    ASSERT_TRUE(back.list) << back.error;
+    EXPECT_TRUE(xmlOf(back.list.get()) == text) << "the list read back differs";
+}
+
+class LargeStreamedWrite : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(LargeStreamedWrite, AFailureLeavesTheOldBytes)
 {
     Parsed p = parseXml(largeXml());
     ASSERT_TRUE(p.list) << p.error;
     TempDir dir;
     const std::string target = dir.file("a.plist");
     spit(target, "old bytes");
+    const int32_t format = GetParam();
     int code = inChild([&] {
         // Fails part-way, with several threads writing.
         signal(SIGXFSZ, SIG_IGN);
@@ -217,7 +246,7 @@ TEST(LargeXml, AFailedStreamedWriteLeavesTheOldBytes)
         if (!KsWriteStreamOpen(stream.get()))
             return 2;
         KsStringRef error = nullptr;
-        int32_t n = KsPropertyListWriteToStream(p.list.get(), stream.get(), KS_FORMAT_XML, &error);
+        int32_t n = KsPropertyListWriteToStream(p.list.get(), stream.get(), format, &error);
         const bool saysWhy = textOf(error).find("Could not write the file") == 0;
         KsRelease(error);
         KsWriteStreamClose(stream.get());
@@ -227,5 +256,10 @@ TEST(LargeXml, AFailedStreamedWriteLeavesTheOldBytes)
     EXPECT_EQ(slurp(target), "old bytes");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.plist"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, LargeStreamedWrite, ::testing::Values(KS_FORMAT_XML, KS_FORMAT_BINARY),
+                         [](const ::testing::TestParamInfo<int32_t> &info) {
+                             return std::string(info.param == KS_FORMAT_XML ? "Xml" : "Binary");
+                         });
 
 }  // namespace

@@ -52,8 +52,10 @@ struct Refusal {
 
 TEST(OutOfMemory, ReadingConvertingAndWritingFailCleanly)
 {
+    // Large enough that even the binary writer, which writes the file in
+    // small pieces, needs blocks that are refused.
     std::string text = "<plist><array>";
-    for (int k = 0; k < 100000; ++k)
+    for (int k = 0; k < 200000; ++k)
         text += "<string>entry " + std::to_string(k) + " with some text to make the list long</string>";
     text += "</array></plist>";
     Parsed p = parseXml(text);

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -86,6 +87,24 @@ std::string InLimitedChild(const std::function<std::string()> &setup, const std:
     return out.mid(at + qsizetype(std::strlen(kVerdict))).trimmed().toStdString();
 }
 
+// Whether the file holds exactly bytes, read a piece at a time: under the
+// cap a whole copy of a large file would be the test's own allocation, and
+// could fail where the program did not.
+bool FileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    char piece[1 << 16];
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got <= 0 || std::memcmp(piece, bytes.constData() + at, size_t(got)) != 0)
+            return false;
+        at += qsizetype(got);
+    }
+    return true;
+}
+
 QByteArray ListOf(const QByteArray &inside)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + inside + "</plist>\n";
@@ -122,7 +141,7 @@ protected:
         if (Text() != text)
             return "the text changed: " + std::to_string(Text().size()) + " bytes instead of " +
                    std::to_string(text.size());
-        if (ReadFileBytes(path) != onDisk)
+        if (!FileHolds(path, onDisk))
             return "the file changed";
         if (run->Doc()->IsModified())
             return "the document counts as modified";
@@ -232,7 +251,7 @@ TEST_F(EditorMemoryTest, AnOpenTheEditorHasNoRoomForIsRefusedAndTheNextOneWorks)
                       return "the document shown changed";
                   if (Xml()->IsShowingBanner() || Text() != small)
                       return "the editor no longer shows the text it had";
-                  if (ReadFileBytes(large) != lines)
+                  if (!FileHolds(large, lines))
                       return "the file changed";
                   if (!run->app->OpenDocumentFile(path) || Text() != small)
                       return "the next open fails";
@@ -273,7 +292,7 @@ TEST_F(EditorMemoryTest, ABinaryListTheEditorHasNoRoomForLeavesANewEmptyDocument
                           return "a document is left behind";
                       if (!Xml()->IsShowingBanner() || Send(QsciScintillaBase::SCI_GETLENGTH) != 0)
                           return "the editor still holds text";
-                      if (ReadFileBytes(large) != binary)
+                      if (!FileHolds(large, binary))
                           return "the file changed";
                       if (!run->app->OpenDocumentFile(path) || Text() != small)
                           return "the next open fails";
@@ -354,7 +373,7 @@ TEST_F(EditorMemoryTest, ASaveWithNoRoomForItsWorkSaysSoAndLeavesTheFile)
                   Settle();
                   if (prompt.messages.size() != 1 || prompt.LastMessage() != LoadResString(IDS_OUT_OF_MEMORY))
                       return "message: " + prompt.LastMessage().toStdString();
-                  if (ReadFileBytes(path) != onDisk)
+                  if (!FileHolds(path, onDisk))
                       return "the file changed";
                   if (Text() != " " + text || !run->Doc()->IsModified())
                       return "the edit is lost";

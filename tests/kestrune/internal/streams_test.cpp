@@ -1,5 +1,5 @@
 // What the streams do that the C interface cannot show: the input cap on a
-// pipe, and saving on a file system without nameless temporary files.
+// pipe, large files read in place from any offset, and saving on a file system without nameless temporary files.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Reads what a writer thread sends through a pipe, with the given cap.
-std::shared_ptr<Buffer> readPipe(size_t bytes, size_t cap, std::string &error)
+FileBytes readPipe(size_t bytes, size_t cap, std::string &error)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return nullptr;
+        return {};
     std::thread writer([&] {
         std::string chunk(4096, '<');
         for (size_t sent = 0; sent < bytes;) {
@@ -34,7 +34,7 @@ std::shared_ptr<Buffer> readPipe(size_t bytes, size_t cap, std::string &error)
         close(fds[1]);
     });
     FileReader reader("/dev/fd/" + std::to_string(fds[0]), true);
-    std::shared_ptr<Buffer> got;
+    FileBytes got;
     if (reader.open())
         got = reader.read(0, error, cap);
     reader.close();
@@ -47,13 +47,48 @@ TEST(InputCap, APipeIsReadUpToTheCapAndRefusedPastIt)
 {
     std::string error;
     auto exact = readPipe(100000, 100000, error);
-    ASSERT_TRUE(exact) << error;
-    EXPECT_EQ(exact->size(), 100000u);
+    ASSERT_TRUE(exact.owner) << error;
+    EXPECT_EQ(exact.text.size(), 100000u);
 
     error.clear();
     auto over = readPipe(100001, 100000, error);
-    EXPECT_FALSE(over);
+    EXPECT_FALSE(over.owner);
     EXPECT_EQ(error, "The file is too large: a property list is read from at most 100000 bytes.");
+}
+
+// A large file is seen through a map: every byte from where the stream
+// stands, with or without a limit, from offsets that are not on a page, and
+// still there once the stream is closed and the file gone.
+TEST(LargeInput, IsReadWholeFromWhereTheStreamStands)
+{
+    const fs::path path = fs::temp_directory_path() / ("kestrune-large-" + std::to_string(getpid()));
+    std::string text(size_t(3) << 20, '\0');
+    for (size_t k = 0; k < text.size(); ++k)
+        text[k] = char('a' + (k * 7 + k / 4099) % 26);
+    text += "tail";
+    std::ofstream(path, std::ios::binary) << text;
+
+    struct Case {
+        size_t limit, expectFirst;
+    } cases[] = {{0, text.size()}, {(size_t(2) << 20) + 7, (size_t(2) << 20) + 7}, {text.size() + 10, text.size()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        FileReader reader(path.string());
+        ASSERT_TRUE(reader.open());
+        std::string error;
+        FileBytes first = reader.read(c.limit, error);
+        ASSERT_TRUE(first.owner) << error;
+        EXPECT_TRUE(first.text == std::string_view(text).substr(0, c.expectFirst));
+        // The rest, from an offset inside a page.
+        FileBytes rest = reader.read(0, error);
+        ASSERT_TRUE(rest.owner) << error;
+        EXPECT_TRUE(rest.text == std::string_view(text).substr(c.expectFirst));
+        reader.close();
+        fs::remove(path);
+        EXPECT_EQ(first.text.substr(first.text.size() - 4), std::string_view(text).substr(c.expectFirst - 4, 4));
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    fs::remove(path);
 }
 
 struct Folder {
