@@ -786,28 +786,37 @@ TEST_F(FrameCustomize, ANewToolbarIsNamedInADialog)
     CAppHarness run;
     ASSERT_TRUE(run.started);
     CMainFrame *frame = run.Frame();
-    for (const bool accept : {false, true}) {
+    // Makes a toolbar through the dialog, typing a name or taking the one
+    // offered; returns the one offered.
+    const auto newToolBar = [&](const QString &typed, bool accept) {
         QString offered;
-        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+        EXPECT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
             QTimer::singleShot(0, [&] {
                 auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
                 offered = dialog->textValue();
                 auto *edit = dialog->findChild<QLineEdit *>();
-                edit->selectAll();
-                TypeText(edit, QStringLiteral("工具二"));
+                if (!typed.isEmpty()) {
+                    edit->selectAll();
+                    TypeText(edit, typed);
+                }
                 QTest::keyClick(edit, accept ? Qt::Key_Return : Qt::Key_Escape);
             });
             QTest::mouseClick(Child<QPushButton>(sheet, "NewToolBar"), Qt::LeftButton);
             QListWidget *list = Child<QListWidget>(sheet, "ToolBars");
-            EXPECT_EQ(RowOf(list, QStringLiteral("工具二")) >= 0, accept);
+            EXPECT_EQ(RowOf(list, typed.isEmpty() ? offered : typed) >= 0, accept);
         }));
-        EXPECT_EQ(offered, QStringLiteral("自定义 1"));
-    }
+        return offered;
+    };
+    EXPECT_EQ(newToolBar(QStringLiteral("工具二"), false), QStringLiteral("自定义 1"));
+    EXPECT_EQ(newToolBar(QStringLiteral("工具二"), true), QStringLiteral("自定义 1"));
+    // The name offered is one no toolbar has yet.
+    EXPECT_EQ(newToolBar(QString(), true), QStringLiteral("自定义 1"));
+    EXPECT_EQ(newToolBar(QString(), false), QStringLiteral("自定义 2"));
     std::vector<QString> titles;
     for (unsigned id : frame->GetCommandBars()->ToolBarIds())
         titles.push_back(frame->GetCommandBars()->GetToolBar(id)->windowTitle());
-    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二")}));
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二"), QStringLiteral("自定义 1")}));
 }
 
 // A menu the user made is renamed in place, from its context menu, and
@@ -823,16 +832,22 @@ TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
             Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), frame->menuBar(),
                  QPoint(MenuTitleRect(frame, QStringLiteral("帮助")).right() + 8, 8));
             ASSERT_NE(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
-            Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("新的菜单")).center(), Qt::RightButton);
-            QMenu *context = sheet.Mode()->ContextMenu();
-            ASSERT_NE(context, nullptr);
-            auto *name = context->findChild<QLineEdit *>(QStringLiteral("ControlName"));
-            ASSERT_NE(name, nullptr);
-            EXPECT_EQ(name->text(), QStringLiteral("新的菜单"));
-            name->selectAll();
-            TypeText(name, QStringLiteral("我的菜单"));
-            QTest::keyClick(name, Qt::Key_Return);
-            CAppHarness::ProcessEvents();
+            const auto rename = [&](const QString &text) {
+                Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("新的菜单")).center(), Qt::RightButton);
+                QMenu *context = sheet.Mode()->ContextMenu();
+                ASSERT_NE(context, nullptr);
+                auto *name = context->findChild<QLineEdit *>(QStringLiteral("ControlName"));
+                ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name->text(), QStringLiteral("新的菜单"));
+                name->selectAll();
+                TypeText(name, text);
+                QTest::keyClick(name, Qt::Key_Return);
+                CAppHarness::ProcessEvents();
+            };
+            // A name of blanks alone is no name: the menu keeps its own.
+            rename(QStringLiteral("  "));
+            ASSERT_NE(TopMenu(frame, QStringLiteral("新的菜单")), nullptr) << "a menu took a blank name";
+            rename(QStringLiteral("我的菜单"));
             EXPECT_EQ(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
             EXPECT_NE(TopMenu(frame, QStringLiteral("我的菜单")), nullptr);
         }));

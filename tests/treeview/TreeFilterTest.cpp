@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -230,6 +231,29 @@ TEST_F(TreeFilterTest, ClearingTheFilterBringsBackTheExpandedRowsAndTheSelection
     EXPECT_EQ(Model()->PathOf(TreeWidget()->currentIndex()), P({"records", "4321", "name"}));
     EXPECT_TRUE(TreeWidget()->isExpanded(At(P({"records", "4321"}))));
     EXPECT_TRUE(TreeWidget()->isExpanded(At(P({"records", "7", "address"}))));
+}
+
+// The filter opens each kept container as it comes into sight, once: one
+// the user closed stays closed when scrolled away and back.
+TEST_F(TreeFilterTest, AKeptRowTheUserClosedStaysClosedWhenScrolledBackIntoSight)
+{
+    TypeInFilter(QStringLiteral("e"));
+    WaitForRows();
+    const QModelIndex row = At(P({"records", "0"}));
+    ASSERT_TRUE(row.isValid());
+    ASSERT_TRUE(TreeWidget()->isExpanded(row));
+    TreeWidget()->setCurrentIndex(row);
+    QTest::keyClick(TreeWidget(), Qt::Key_Left);
+    ASSERT_FALSE(TreeWidget()->isExpanded(row));
+    QScrollBar *bar = TreeWidget()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    Settle();
+    bar->setValue(0);
+    Settle();
+    EXPECT_FALSE(TreeWidget()->isExpanded(At(P({"records", "0"})))) << "a row the user closed opened again";
+    ClearFilter();
+    Settle();
 }
 
 TEST_F(TreeFilterTest, AnAnswerForATextThatIsGoneIsNeverShown)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 namespace {
@@ -123,6 +124,38 @@ TEST_F(PrintPageTest, EveryPageHasTheFileAndTheDateAboveAndItsNumberBelow)
         EXPECT_EQ(PdfInfo(printed, QStringLiteral("Title")), QStringLiteral("Long.plist"));
         run.reset();
     }
+}
+
+// The pages the print dialog asked for, in the order it asked for, the
+// footers still counting the whole text's pages.
+TEST_F(PrintPageTest, TheDialogsRangeAndOrderChooseThePagesPrinted)
+{
+    Start({QStringLiteral("--language"), QStringLiteral("en"), LongList(150)});
+    const int pages = PdfPageCount(Print());
+    ASSERT_GE(pages, 4);
+    struct Case {
+        int from, to;
+        QPrinter::PageOrder order;
+        std::vector<int> printed;
+    };
+    const Case cases[] = {
+        {2, 3, QPrinter::LastPageFirst, {3, 2}},
+        {pages - 1, pages + 5, QPrinter::FirstPageFirst, {pages - 1, pages}},
+        {0, 0, QPrinter::LastPageFirst, {pages, pages - 1, pages - 2, pages - 3}},
+    };
+    for (const Case &c : cases) {
+        prompt.printChoices = [&](QPrinter &printer) {
+            printer.setFromTo(c.from, c.to);
+            printer.setPageOrder(c.order);
+        };
+        const QString printed = Print();
+        SCOPED_TRACE(c.from);
+        ASSERT_EQ(PdfPageCount(printed), c.to == 0 ? pages : int(c.printed.size()));
+        for (size_t at = 0; at < c.printed.size(); ++at)
+            EXPECT_EQ(PdfLines(printed, int(at) + 1).last(),
+                      PdfLineForm(QStringLiteral("Page %1 of %2").arg(c.printed[at]).arg(pages)));
+    }
+    prompt.printChoices = nullptr;
 }
 
 TEST_F(PrintPageTest, PagesHaveMarginsOfAbout15Millimetres)
