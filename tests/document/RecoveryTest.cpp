@@ -342,6 +342,41 @@ TEST_F(RecoveryTest, AnUntitledListsEditsComeBackAsANewList)
     EXPECT_TRUE(KeptIsText()) << "the restored list's edits are not kept by this run";
 }
 
+// Edits of a file that is gone come back as a new list that saves where
+// the file was.
+TEST_F(RecoveryTest, EditsOfAFileThatIsGoneComeBackToBeSavedWhereItWas)
+{
+    Start();
+    const QString gone = scratch.filePath(QStringLiteral("gone.plist"));
+    const QByteArray kept = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                            "<string>kept</string>\n</plist>\n";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, gone, QStringLiteral("gone.plist"), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    prompt.answers = {IDYES};
+    run->Doc()->OfferKeptEdits(QString());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(Text(), kept);
+    EXPECT_EQ(run->Doc()->GetPathName(), gone);
+    EXPECT_TRUE(run->Doc()->IsModified());
+}
+
+// While the list shown has edits of its own, nothing is offered: restoring
+// would first have to ask about them.
+TEST_F(RecoveryTest, NothingIsOfferedOverEditsOfTheListShown)
+{
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    const QByteArray kept = "other";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, path, QString(), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    TypeIntoFirstString(QStringLiteral("x"));
+    const QByteArray typed = Text();
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(Text(), typed);
+    EXPECT_TRUE(QFile::exists(OtherKeptPath()));
+    QFile::remove(OtherKeptPath());
+}
+
 TEST_F(RecoveryTest, ARefusedFileIsToldSetAsideAndReplacesNoText)
 {
     OpenCopy(QStringLiteral("Settings.xml.plist"));

@@ -819,6 +819,43 @@ TEST_F(FrameCustomize, ANewToolbarIsNamedInADialog)
     EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二"), QStringLiteral("自定义 1")}));
 }
 
+// Where the customise dialog and the toolbar name a command or a menu: its
+// caption without the access key's mark or the shortcut, a doubled
+// ampersand (an ampersand in the name) kept as one.
+TEST(CommandCaptions, ShowWithoutAccessKeyOrShortcut)
+{
+    const struct {
+        const char *caption, *shown;
+    } cases[] = {
+        {"&File", "File"},
+        {"Save &As...\tCtrl+Shift+S", "Save As..."},
+        {"文件(&F)", "文件"},
+        {"Find && Replace", "Find & Replace"},
+        {"&Tools && Options\tF9", "Tools & Options"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CCommandBars::PlainCaption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
+}
+
+// A menu the user built of menus alone is as usable as the commands at
+// its end: each menu on the way is enabled.
+TEST_F(FrameCustomize, AMenuOfMenusIsEnabledByTheCommandsAtItsEnd)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    const Control inner{Control::Popup, 0, QStringLiteral("内层"), {{Control::Command, ID_FILE_OPEN, {}, {}}}};
+    const Control middle{Control::Popup, 0, QStringLiteral("中层"), {inner}};
+    ASSERT_TRUE(frame->GetCommandBars()->Insert({CCommandBars::kMenuBar, {}}, 0,
+                                                {Control::Popup, 0, QStringLiteral("外层"), {middle}}));
+    frame->OnIdleUpdateCmdUI();
+    QMenu *outer = TopMenu(frame, QStringLiteral("外层"));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->actions().size(), 1);
+    EXPECT_TRUE(outer->actions()[0]->isEnabled());
+}
+
 // A menu the user made is renamed in place, from its context menu, and
 // keeps its name at the next start.
 TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
