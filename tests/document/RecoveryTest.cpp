@@ -186,6 +186,26 @@ TEST_F(RecoveryTest, AKeptFileReadsBackAsWrittenAndNothingElseIsTaken)
 // The text handed to the writer just before the program ends is on disk
 // once it has ended: the last pause's edits are the ones a crash after
 // the exit would lose.
+// The state folder the environment names, when it is a full path; a
+// relative one is ignored, as the base directory rules have it.
+TEST_F(RecoveryTest, TheFolderIsInTheStateFolderOrTheHomesDefault)
+{
+    const QByteArray before = qgetenv("XDG_STATE_HOME");
+    QTemporaryDir state;
+    const struct {
+        QByteArray value;
+        QString folder;
+    } cases[] = {
+        {state.path().toLocal8Bit(), state.path() + QStringLiteral("/quorvel/recovery")},
+        {"relative/state", QDir::homePath() + QStringLiteral("/.local/state/quorvel/recovery")},
+    };
+    for (const auto &c : cases) {
+        qputenv("XDG_STATE_HOME", c.value);
+        EXPECT_EQ(RecoveryFolder(), c.folder) << c.value.constData();
+    }
+    qputenv("XDG_STATE_HOME", before);
+}
+
 TEST_F(RecoveryTest, TheLastTextGivenToTheWriterIsWrittenBeforeItEnds)
 {
     QTemporaryDir dir;
@@ -219,6 +239,11 @@ TEST_F(RecoveryTest, TypedTextIsKeptAfterAPauseAndGoesWhenSavedOrUndone)
     EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
     // Not even once the longest wait is over.
     EXPECT_FALSE(WaitFor([&] { return KeptExists(); }, 800)) << "an unchanged list is kept";
+    // Nor is a list opened in the window: its text is the file's.
+    for (const QString &list : {FixturePath(QStringLiteral("Settings.xml.plist")), path}) {
+        ASSERT_NE(run->app->OpenDocumentFile(list), nullptr);
+        EXPECT_FALSE(WaitFor([&] { return KeptExists(); }, 800)) << "an opened list is kept";
+    }
     TypeIntoFirstString(QStringLiteral("新"));
     ASSERT_TRUE(KeptIsText());
     const CKeptReading reading = ReadKeptEdits(Kept());

@@ -158,7 +158,8 @@ QString TreeFilterTest::s_list;
 
 TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheText)
 {
-    // Most rows, a few, text beyond ASCII in another case, a date's, the
+    // Most rows, a few, text beyond ASCII in another case, a date's (and
+    // a day's, of dates before the runtime's epoch too), the
     // words of a boolean, of data (and its bytes) and of a container, an
     // array's index;
     // each then narrowed by a key (only the rows kept are looked at again)
@@ -167,7 +168,7 @@ TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheTe
         const char *text, *more;
     };
     for (const Case &c : std::vector<Case>{{"e", "r"}, {"User 424", " "}, {"gRÖ", "ß"}, {"T0", "3"}, {"是", "x"},
-                                           {"字节", ":"}, {"字节: ff", " "}, {"2 项", "x"}, {"4999", "0"}}) {
+                                           {"字节", ":"}, {"字节: ff", " "}, {"2 项", "x"}, {"4999", "0"}, {"-01T", "0"}}) {
         const QString text = QString::fromUtf8(c.text), more = QString::fromUtf8(c.more);
         QAbstractItemModel *before = Shown();
         const size_t rowsBefore = ShownPaths().size();
