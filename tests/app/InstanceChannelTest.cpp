@@ -249,6 +249,12 @@ TEST_F(InstanceChannelTest, ALaterStartHandsItsFileToTheOneThatListens)
     EXPECT_EQ(Exchange(name, QByteArray(200 * 1024, 'x')), QByteArray());
     EXPECT_EQ(received.size(), 2);
     EXPECT_TRUE(first.IsListening());
+    // On its way out it says so: the later start runs by itself at once
+    // instead of waiting for a lock that is not given up until the end.
+    first.SetClosing(true);
+    EXPECT_EQ(Exchange(name, "{\"request\":\"open\",\"path\":\"/data/x.plist\"}\n"), QByteArray("closing\n"));
+    first.SetClosing(false);
+    EXPECT_EQ(received.size(), 2);
 
     // Once it has closed, nobody takes requests.
     first.Close();

@@ -82,6 +82,13 @@ TEST_F(NoFileTest, AnOpenOfWhatIsNoRegularFileIsRefusedAtOnce)
     // The window is as it was, and opens files as before.
     EXPECT_EQ(Text(), shown);
     EXPECT_NE(run->app->OpenDocumentFile(FixturePath(QStringLiteral("Settings.binary.plist"))), nullptr);
+    // A link is judged by what it leads to: to a list, it opens the list.
+    const QString listLink = folder.filePath(QStringLiteral("list-link.plist"));
+    ASSERT_TRUE(QFile::link(FixturePath(QStringLiteral("Settings.xml.plist")), listLink));
+    prompt.messages.clear();
+    EXPECT_NE(run->app->OpenDocumentFile(listLink), nullptr);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
+    EXPECT_EQ(Text(), shown);
 }
 
 TEST_F(NoFileTest, AFifoHandedToTheRunningProgramLeavesItServing)

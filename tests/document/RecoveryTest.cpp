@@ -6,6 +6,7 @@
 #include "Kestrune.h"
 #include "RecoveryFile.h"
 #include "RecoveryFolder.h"
+#include "RecoveryWriter.h"
 #include "ResourceManager.h"
 #include "UnsavedRecovery.h"
 
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -107,6 +110,11 @@ TEST_F(RecoveryTest, AKeptFileReadsBackAsWrittenAndNothingElseIsTaken)
     // The text is the editor's bytes, NULs and all; the path any path.
     const QByteArray text = QByteArray("<plist>\0", 8) + QStringLiteral("中文\r\n").toUtf8() + QByteArray(70000, 'x');
     const CKeptHeader header{KS_FORMAT_BINARY, QStringLiteral("/tmp/a \"b\"\n.plist"), QStringLiteral("a.plist"), 42, 7};
+    // A part an earlier run left, readable by all, makes no kept file
+    // others may read (nor one the next start refuses as not its own).
+    WriteBytes(file + QStringLiteral(".part"), "left");
+    QFile::setPermissions(file + QStringLiteral(".part"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QString error;
     ASSERT_TRUE(WriteKeptEdits(file, header, std::string_view(text.constData(), size_t(text.size())), &error))
         << error.toStdString();
@@ -164,8 +172,10 @@ TEST_F(RecoveryTest, AKeptFileReadsBackAsWrittenAndNothingElseIsTaken)
     // Another user could have written a file anyone may write, or one a
     // link points to.
     WriteBytes(file, whole);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    EXPECT_EQ(int(ReadKeptEdits(file).refusal), int(CKeptRefusal::NotOurs));
+    for (const QFile::Permissions others : {QFile::ReadGroup | QFile::WriteGroup, QFile::WriteOther | QFile::ReadOther}) {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | others);
+        EXPECT_EQ(int(ReadKeptEdits(file).refusal), int(CKeptRefusal::NotOurs)) << others.toInt();
+    }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const QString link = dir.filePath(QStringLiteral("link.kept"));
     ASSERT_TRUE(QFile::link(file, link));
@@ -173,12 +183,67 @@ TEST_F(RecoveryTest, AKeptFileReadsBackAsWrittenAndNothingElseIsTaken)
     EXPECT_EQ(int(ReadKeptEdits(dir.filePath(QStringLiteral("none"))).refusal), int(CKeptRefusal::Unreadable));
 }
 
+// The text handed to the writer just before the program ends is on disk
+// once it has ended: the last pause's edits are the ones a crash after
+// the exit would lose.
+// The state folder the environment names, when it is a full path; a
+// relative one is ignored, as the base directory rules have it.
+TEST_F(RecoveryTest, TheFolderIsInTheStateFolderOrTheHomesDefault)
+{
+    const QByteArray before = qgetenv("XDG_STATE_HOME");
+    QTemporaryDir state;
+    const struct {
+        QByteArray value;
+        QString folder;
+    } cases[] = {
+        {state.path().toLocal8Bit(), state.path() + QStringLiteral("/quorvel/recovery")},
+        {"relative/state", QDir::homePath() + QStringLiteral("/.local/state/quorvel/recovery")},
+    };
+    for (const auto &c : cases) {
+        qputenv("XDG_STATE_HOME", c.value);
+        EXPECT_EQ(RecoveryFolder(), c.folder) << c.value.constData();
+    }
+    qputenv("XDG_STATE_HOME", before);
+}
+
+TEST_F(RecoveryTest, TheLastTextGivenToTheWriterIsWrittenBeforeItEnds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("last.kept"));
+    for (int run = 0; run < 20; ++run) {
+        QFile::remove(file);
+        const QByteArray text = "last words " + QByteArray::number(run);
+        {
+            CRecoveryWriter writer(file);
+            CTextSnapshot copy;
+            copy.bytes = std::make_unique<char[]>(size_t(text.size()));
+            std::memcpy(copy.bytes.get(), text.constData(), size_t(text.size()));
+            copy.size = size_t(text.size());
+            writer.Write(1, CKeptHeader{KS_FORMAT_XML, QString(), QString(), 0, 0}, std::move(copy));
+        }
+        const CKeptReading reading = ReadKeptEdits(file);
+        ASSERT_TRUE(reading.edits) << "run " << run;
+        EXPECT_EQ(reading.edits->text, text);
+    }
+}
+
 TEST_F(RecoveryTest, TypedTextIsKeptAfterAPauseAndGoesWhenSavedOrUndone)
 {
     OpenCopy(QStringLiteral("Settings.binary.plist"));
     const QString folder = RecoveryFolder();
     EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
-    EXPECT_FALSE(KeptExists()) << "an unchanged list is kept";
+    // Opened to others by something else, it is closed again when next used.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    EXPECT_EQ(RecoveryFolder(), folder);
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    // Not even once the longest wait is over.
+    EXPECT_FALSE(WaitFor([&] { return KeptExists(); }, 800)) << "an unchanged list is kept";
+    // Nor is a list opened in the window: its text is the file's.
+    for (const QString &list : {FixturePath(QStringLiteral("Settings.xml.plist")), path}) {
+        ASSERT_NE(run->app->OpenDocumentFile(list), nullptr);
+        EXPECT_FALSE(WaitFor([&] { return KeptExists(); }, 800)) << "an opened list is kept";
+    }
     TypeIntoFirstString(QStringLiteral("新"));
     ASSERT_TRUE(KeptIsText());
     const CKeptReading reading = ReadKeptEdits(Kept());
@@ -300,6 +365,41 @@ TEST_F(RecoveryTest, AnUntitledListsEditsComeBackAsANewList)
     Recovery()->SetDelays(50, 200);
     Type(QStringLiteral(" "));
     EXPECT_TRUE(KeptIsText()) << "the restored list's edits are not kept by this run";
+}
+
+// Edits of a file that is gone come back as a new list that saves where
+// the file was.
+TEST_F(RecoveryTest, EditsOfAFileThatIsGoneComeBackToBeSavedWhereItWas)
+{
+    Start();
+    const QString gone = scratch.filePath(QStringLiteral("gone.plist"));
+    const QByteArray kept = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                            "<string>kept</string>\n</plist>\n";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, gone, QStringLiteral("gone.plist"), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    prompt.answers = {IDYES};
+    run->Doc()->OfferKeptEdits(QString());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(Text(), kept);
+    EXPECT_EQ(run->Doc()->GetPathName(), gone);
+    EXPECT_TRUE(run->Doc()->IsModified());
+}
+
+// While the list shown has edits of its own, nothing is offered: restoring
+// would first have to ask about them.
+TEST_F(RecoveryTest, NothingIsOfferedOverEditsOfTheListShown)
+{
+    OpenCopy(QStringLiteral("Settings.xml.plist"));
+    const QByteArray kept = "other";
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, path, QString(), 0, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    TypeIntoFirstString(QStringLiteral("x"));
+    const QByteArray typed = Text();
+    run->Doc()->OfferKeptEdits(path);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(Text(), typed);
+    EXPECT_TRUE(QFile::exists(OtherKeptPath()));
+    QFile::remove(OtherKeptPath());
 }
 
 TEST_F(RecoveryTest, ARefusedFileIsToldSetAsideAndReplacesNoText)

@@ -787,28 +787,74 @@ TEST_F(FrameCustomize, ANewToolbarIsNamedInADialog)
     CAppHarness run;
     ASSERT_TRUE(run.started);
     CMainFrame *frame = run.Frame();
-    for (const bool accept : {false, true}) {
+    // Makes a toolbar through the dialog, typing a name or taking the one
+    // offered; returns the one offered.
+    const auto newToolBar = [&](const QString &typed, bool accept) {
         QString offered;
-        ASSERT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
+        EXPECT_TRUE(Customize(frame, [&](CCustomizeSheet &sheet) {
             QTimer::singleShot(0, [&] {
                 auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
                 offered = dialog->textValue();
                 auto *edit = dialog->findChild<QLineEdit *>();
-                edit->selectAll();
-                TypeText(edit, QStringLiteral("工具二"));
+                if (!typed.isEmpty()) {
+                    edit->selectAll();
+                    TypeText(edit, typed);
+                }
                 QTest::keyClick(edit, accept ? Qt::Key_Return : Qt::Key_Escape);
             });
             QTest::mouseClick(Child<QPushButton>(sheet, "NewToolBar"), Qt::LeftButton);
             QListWidget *list = Child<QListWidget>(sheet, "ToolBars");
-            EXPECT_EQ(RowOf(list, QStringLiteral("工具二")) >= 0, accept);
+            EXPECT_EQ(RowOf(list, typed.isEmpty() ? offered : typed) >= 0, accept);
         }));
-        EXPECT_EQ(offered, QStringLiteral("自定义 1"));
-    }
+        return offered;
+    };
+    EXPECT_EQ(newToolBar(QStringLiteral("工具二"), false), QStringLiteral("自定义 1"));
+    EXPECT_EQ(newToolBar(QStringLiteral("工具二"), true), QStringLiteral("自定义 1"));
+    // The name offered is one no toolbar has yet.
+    EXPECT_EQ(newToolBar(QString(), true), QStringLiteral("自定义 1"));
+    EXPECT_EQ(newToolBar(QString(), false), QStringLiteral("自定义 2"));
     std::vector<QString> titles;
     for (unsigned id : frame->GetCommandBars()->ToolBarIds())
         titles.push_back(frame->GetCommandBars()->GetToolBar(id)->windowTitle());
-    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二")}));
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("默认工具栏"), QStringLiteral("工具二"), QStringLiteral("自定义 1")}));
+}
+
+// Where the customise dialog and the toolbar name a command or a menu: its
+// caption without the access key's mark or the shortcut, a doubled
+// ampersand (an ampersand in the name) kept as one.
+TEST(CommandCaptions, ShowWithoutAccessKeyOrShortcut)
+{
+    const struct {
+        const char *caption, *shown;
+    } cases[] = {
+        {"&File", "File"},
+        {"Save &As...\tCtrl+Shift+S", "Save As..."},
+        {"文件(&F)", "文件"},
+        {"Find && Replace", "Find & Replace"},
+        {"&Tools && Options\tF9", "Tools & Options"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CCommandBars::PlainCaption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
+}
+
+// A menu the user built of menus alone is as usable as the commands at
+// its end: each menu on the way is enabled.
+TEST_F(FrameCustomize, AMenuOfMenusIsEnabledByTheCommandsAtItsEnd)
+{
+    CTestPrompt prompt;
+    CAppHarness run;
+    ASSERT_TRUE(run.started);
+    CMainFrame *frame = run.Frame();
+    const Control inner{Control::Popup, 0, QStringLiteral("内层"), {{Control::Command, ID_FILE_OPEN, {}, {}}}};
+    const Control middle{Control::Popup, 0, QStringLiteral("中层"), {inner}};
+    ASSERT_TRUE(frame->GetCommandBars()->Insert({CCommandBars::kMenuBar, {}}, 0,
+                                                {Control::Popup, 0, QStringLiteral("外层"), {middle}}));
+    frame->OnIdleUpdateCmdUI();
+    QMenu *outer = TopMenu(frame, QStringLiteral("外层"));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->actions().size(), 1);
+    EXPECT_TRUE(outer->actions()[0]->isEnabled());
 }
 
 // A menu the user made is renamed in place, from its context menu, and
@@ -824,16 +870,22 @@ TEST_F(FrameCustomize, AUserMenuIsRenamedFromItsContextMenu)
             Drag(CommandsView(sheet), CommandInList(sheet, kNewMenu, QStringLiteral("新的菜单")), frame->menuBar(),
                  QPoint(MenuTitleRect(frame, QStringLiteral("帮助")).right() + 8, 8));
             ASSERT_NE(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
-            Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("新的菜单")).center(), Qt::RightButton);
-            QMenu *context = sheet.Mode()->ContextMenu();
-            ASSERT_NE(context, nullptr);
-            auto *name = context->findChild<QLineEdit *>(QStringLiteral("ControlName"));
-            ASSERT_NE(name, nullptr);
-            EXPECT_EQ(name->text(), QStringLiteral("新的菜单"));
-            name->selectAll();
-            TypeText(name, QStringLiteral("我的菜单"));
-            QTest::keyClick(name, Qt::Key_Return);
-            CAppHarness::ProcessEvents();
+            const auto rename = [&](const QString &text) {
+                Click(frame->menuBar(), MenuTitleRect(frame, QStringLiteral("新的菜单")).center(), Qt::RightButton);
+                QMenu *context = sheet.Mode()->ContextMenu();
+                ASSERT_NE(context, nullptr);
+                auto *name = context->findChild<QLineEdit *>(QStringLiteral("ControlName"));
+                ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name->text(), QStringLiteral("新的菜单"));
+                name->selectAll();
+                TypeText(name, text);
+                QTest::keyClick(name, Qt::Key_Return);
+                CAppHarness::ProcessEvents();
+            };
+            // A name of blanks alone is no name: the menu keeps its own.
+            rename(QStringLiteral("  "));
+            ASSERT_NE(TopMenu(frame, QStringLiteral("新的菜单")), nullptr) << "a menu took a blank name";
+            rename(QStringLiteral("我的菜单"));
             EXPECT_EQ(TopMenu(frame, QStringLiteral("新的菜单")), nullptr);
             EXPECT_NE(TopMenu(frame, QStringLiteral("我的菜单")), nullptr);
         }));

@@ -79,7 +79,11 @@ static bool toPdf(QPrinter &printer, const QString &folder, QStringList &printed
 bool CTestPrompt::PrintDialog(QPrinter &printer)
 {
     dialogTitles << QStringLiteral("print");
-    return toPdf(printer, printFolder, printed);
+    if (!toPdf(printer, printFolder, printed))
+        return false;
+    if (printChoices)
+        printChoices(printer);
+    return true;
 }
 
 bool CTestPrompt::DefaultPrinter(QPrinter &printer)

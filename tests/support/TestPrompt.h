@@ -59,6 +59,8 @@ public:
     int beeps = 0;
     QStringList urls;
     QString printFolder;           // empty: printing is cancelled / no printer
+    // What the user sets in the print dialog (range, order, copies), if anything.
+    std::function<void(QPrinter &)> printChoices;
     QStringList printed;           // the PDF files written
     int previewPagesSeen = 0;      // the page count the preview was opened with
     int previewPagesChosen = 0;    // 0: leave it

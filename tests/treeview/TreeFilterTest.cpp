@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -157,7 +158,8 @@ QString TreeFilterTest::s_list;
 
 TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheText)
 {
-    // Most rows, a few, text beyond ASCII in another case, a date's, the
+    // Most rows, a few, text beyond ASCII in another case, a date's (and
+    // a day's, of dates before the runtime's epoch too), the
     // words of a boolean, of data (and its bytes) and of a container, an
     // array's index;
     // each then narrowed by a key (only the rows kept are looked at again)
@@ -166,7 +168,7 @@ TEST_F(TreeFilterTest, EachKeyLeavesTheWindowAtOnceAndBringsTheRowsThatHoldTheTe
         const char *text, *more;
     };
     for (const Case &c : std::vector<Case>{{"e", "r"}, {"User 424", " "}, {"gRÖ", "ß"}, {"T0", "3"}, {"是", "x"},
-                                           {"字节", ":"}, {"字节: ff", " "}, {"2 项", "x"}, {"4999", "0"}}) {
+                                           {"字节", ":"}, {"字节: ff", " "}, {"2 项", "x"}, {"4999", "0"}, {"-01T", "0"}}) {
         const QString text = QString::fromUtf8(c.text), more = QString::fromUtf8(c.more);
         QAbstractItemModel *before = Shown();
         const size_t rowsBefore = ShownPaths().size();
@@ -230,6 +232,29 @@ TEST_F(TreeFilterTest, ClearingTheFilterBringsBackTheExpandedRowsAndTheSelection
     EXPECT_EQ(Model()->PathOf(TreeWidget()->currentIndex()), P({"records", "4321", "name"}));
     EXPECT_TRUE(TreeWidget()->isExpanded(At(P({"records", "4321"}))));
     EXPECT_TRUE(TreeWidget()->isExpanded(At(P({"records", "7", "address"}))));
+}
+
+// The filter opens each kept container as it comes into sight, once: one
+// the user closed stays closed when scrolled away and back.
+TEST_F(TreeFilterTest, AKeptRowTheUserClosedStaysClosedWhenScrolledBackIntoSight)
+{
+    TypeInFilter(QStringLiteral("e"));
+    WaitForRows();
+    const QModelIndex row = At(P({"records", "0"}));
+    ASSERT_TRUE(row.isValid());
+    ASSERT_TRUE(TreeWidget()->isExpanded(row));
+    TreeWidget()->setCurrentIndex(row);
+    QTest::keyClick(TreeWidget(), Qt::Key_Left);
+    ASSERT_FALSE(TreeWidget()->isExpanded(row));
+    QScrollBar *bar = TreeWidget()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    Settle();
+    bar->setValue(0);
+    Settle();
+    EXPECT_FALSE(TreeWidget()->isExpanded(At(P({"records", "0"})))) << "a row the user closed opened again";
+    ClearFilter();
+    Settle();
 }
 
 TEST_F(TreeFilterTest, AnAnswerForATextThatIsGoneIsNeverShown)

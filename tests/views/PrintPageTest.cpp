@@ -7,7 +7,10 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QPrinter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +126,53 @@ TEST_F(PrintPageTest, EveryPageHasTheFileAndTheDateAboveAndItsNumberBelow)
         EXPECT_EQ(PdfInfo(printed, QStringLiteral("Title")), QStringLiteral("Long.plist"));
         run.reset();
     }
+}
+
+// The pages the print dialog asked for, in the order it asked for, the
+// footers still counting the whole text's pages.
+TEST_F(PrintPageTest, TheDialogsRangeAndOrderChooseThePagesPrinted)
+{
+    Start({QStringLiteral("--language"), QStringLiteral("en"), LongList(150)});
+    const int pages = PdfPageCount(Print());
+    ASSERT_GE(pages, 4);
+    struct Case {
+        int from, to;
+        QPrinter::PageOrder order;
+        int copies;
+        std::vector<int> printed;
+    };
+    const Case cases[] = {
+        {2, 3, QPrinter::LastPageFirst, 1, {3, 2}},
+        {pages - 1, pages + 5, QPrinter::FirstPageFirst, 1, {pages - 1, pages}},
+        {0, 0, QPrinter::LastPageFirst, 1, {pages, pages - 1, pages - 2, pages - 3}},
+        {2, 3, QPrinter::FirstPageFirst, 2, {2, 3, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        prompt.printChoices = [&](QPrinter &printer) {
+            printer.setFromTo(c.from, c.to);
+            printer.setPageOrder(c.order);
+            printer.setCopyCount(c.copies);
+        };
+        const QString printed = Print();
+        SCOPED_TRACE(c.from);
+        ASSERT_EQ(PdfPageCount(printed), c.to == 0 ? pages : int(c.printed.size()));
+        for (size_t at = 0; at < c.printed.size(); ++at)
+            EXPECT_EQ(PdfLines(printed, int(at) + 1).last(),
+                      PdfLineForm(QStringLiteral("Page %1 of %2").arg(c.printed[at]).arg(pages)));
+    }
+    prompt.printChoices = nullptr;
+}
+
+// Line numbers are on the paper when the editor shows them, and only then.
+TEST_F(PrintPageTest, LineNumbersArePrintedOnlyWhenShown)
+{
+    Start({LongList(10)});
+    const auto numbered = [](const QStringList &lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const QString &l) { return !l.isEmpty() && l[0].isDigit(); });
+    };
+    EXPECT_GT(numbered(PdfLines(Print(), 1)), 10);
+    ASSERT_TRUE(run->Frame()->SendCommand(ID_VIEW_LINENUMBERS));
+    EXPECT_EQ(numbered(PdfLines(Print(), 1)), 0);
 }
 
 TEST_F(PrintPageTest, PagesHaveMarginsOfAbout15Millimetres)
