@@ -5,6 +5,7 @@
 
 #include "DocTemplate.h"
 #include "Kestrune.h"
+#include "QuorvelView.h"
 #include "RecoveryFile.h"
 #include "RecoveryFolder.h"
 #include "ResourceManager.h"
@@ -75,17 +76,38 @@ void CQuorvelDoc::OfferKeptEdits(const QString &path)
         const QString name = header.path.isEmpty() ? LoadResString(IDS_KEPT_UNTITLED) : header.path;
         const QString when =
             QLocale().toString(QDateTime::fromMSecsSinceEpoch(header.savedAt), QLocale::ShortFormat);
-        switch (AfxMessageBox(LoadResString(IDS_KEPT_OFFER).arg(name, when), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            // Removed only once the document holds them.
-            if (RestoreKeptEdits(*reading.edits))
-                claim.Remove();
-            return;
-        case IDNO:
-            claim.Remove();
-            break;
-        default:
+        // Edits of a file on disk can be shown beside it; an untitled
+        // list's, or a gone file's, have nothing to be compared with.
+        const bool besideOffered = !header.path.isEmpty() && QFileInfo(header.path).isFile();
+        enum class Kept { Restore, Beside, Discard };
+        std::vector<Kept> offered{Kept::Restore};
+        QStringList buttons{LoadResString(IDS_KEPT_RESTORE)};
+        if (besideOffered) {
+            offered.push_back(Kept::Beside);
+            buttons << LoadResString(IDS_KEPT_BESIDE);
+        }
+        offered.push_back(Kept::Discard);
+        buttons << LoadResString(IDS_KEPT_DISCARD);
+        const int choice =
+            UserPrompt().AskChoice(LoadResString(besideOffered ? IDS_KEPT_OFFER_BESIDE : IDS_KEPT_OFFER).arg(name, when),
+                                   LoadResString(AFX_IDS_APP_TITLE), buttons, QString(), 0);
+        if (choice < 0 || size_t(choice) >= offered.size()) {
             m_pRecovery->KeptForLater().insert(claim.Session());
+            continue;
+        }
+        switch (offered[size_t(choice)]) {
+        case Kept::Restore:
+        case Kept::Beside:
+            // Removed only once the document holds them.
+            if (!RestoreKeptEdits(*reading.edits))
+                return;
+            claim.Remove();
+            if (offered[size_t(choice)] == Kept::Beside)
+                if (auto *view = dynamic_cast<CQuorvelView *>(GetFirstView()))
+                    view->CompareWith(cleanPath(header.path));
+            return;
+        case Kept::Discard:
+            claim.Remove();
             break;
         }
     }

@@ -60,7 +60,7 @@ int CUserPrompt::MessageBox(const QString &text, const QString &caption, unsigne
 }
 
 int CUserPrompt::AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
-                           const QString &detail)
+                           const QString &detail, int defaultButton)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
@@ -73,7 +73,8 @@ int CUserPrompt::AskChoice(const QString &text, const QString &caption, const QS
         added << box.addButton(label, QMessageBox::AcceptRole);
     QAbstractButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setEscapeButton(cancel);
-    box.setDefaultButton(qobject_cast<QPushButton *>(cancel));
+    box.setDefaultButton(qobject_cast<QPushButton *>(
+        defaultButton >= 0 && defaultButton < added.size() ? added[defaultButton] : cancel));
     box.exec();
     return int(added.indexOf(box.clickedButton()));
 }

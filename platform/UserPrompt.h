@@ -19,9 +19,10 @@ public:
     virtual int MessageBox(const QString &text, const QString &caption, unsigned type);
     // A question with buttons of its own, a Cancel button after them, and
     // detail the user may unfold (none when empty); returns the index of
-    // the button chosen, -1 for Cancel or a closed box.
+    // the button chosen, -1 for Cancel or a closed box. Enter chooses the
+    // button of index defaultButton, or Cancel when it is -1.
     virtual int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
-                          const QString &detail);
+                          const QString &detail, int defaultButton = -1);
     virtual void Beep(unsigned type);
     // Return an empty string when the user cancels. The save dialog gives
     // a name typed without an extension the chosen filter's extension

@@ -212,9 +212,15 @@ constexpr unsigned IDS_TREE_NOT_CONTAINER = 25054;
 constexpr unsigned IDS_TREE_NOT_DATA = 25055;
 constexpr unsigned IDS_TREE_MORE_LINES = 25056;  // a string row's first line, more following
 constexpr unsigned IDS_TREE_PASTE_ENTRIES = 25057;
-// Unsaved edits kept for the next start: the offer, the name of an untitled
-// list in it, a kept file that was refused and why, and a failure to keep.
+// Unsaved edits kept for the next start: the offer (of edits to a file
+// on disk, with showing them beside it), its buttons, the name of an
+// untitled list in it, a kept file that was refused and why, and a failure
+// to keep.
 constexpr unsigned IDS_KEPT_OFFER = 28000;
+constexpr unsigned IDS_KEPT_OFFER_BESIDE = 28009;
+constexpr unsigned IDS_KEPT_RESTORE = 28010;
+constexpr unsigned IDS_KEPT_BESIDE = 28011;
+constexpr unsigned IDS_KEPT_DISCARD = 28012;
 constexpr unsigned IDS_KEPT_UNTITLED = 28001;
 constexpr unsigned IDS_KEPT_REFUSED = 28002;
 constexpr unsigned IDS_KEPT_UNREADABLE = 28003;

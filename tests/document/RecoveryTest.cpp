@@ -3,11 +3,13 @@
 // the edits another run left.
 #include "../views/ViewFixture.h"
 
+#include "DifferenceList.h"
 #include "Kestrune.h"
 #include "RecoveryFile.h"
 #include "RecoveryFolder.h"
 #include "RecoveryWriter.h"
 #include "ResourceManager.h"
+#include "StructureView.h"
 #include "UnsavedRecovery.h"
 
 #include <QCryptographicHash>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -90,6 +93,22 @@ protected:
             const CKeptReading reading = ReadKeptEdits(Kept());
             return reading.edits && reading.edits->text == Text();
         });
+    }
+    // The buttons of the offer: for a file on disk, showing beside it too.
+    static QStringList OfferButtons(bool beside)
+    {
+        QStringList buttons{LoadResString(IDS_KEPT_RESTORE)};
+        if (beside)
+            buttons << LoadResString(IDS_KEPT_BESIDE);
+        return buttons << LoadResString(IDS_KEPT_DISCARD);
+    }
+    // The one offer shown: its buttons, and Enter restores.
+    void ExpectOneOffer(bool beside)
+    {
+        ASSERT_EQ(prompt.choicesShown.size(), 1u);
+        EXPECT_EQ(prompt.choicesShown[0].buttons, OfferButtons(beside));
+        EXPECT_EQ(prompt.choicesShown[0].defaultButton, 0);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.LastMessage().toStdString();
     }
     void TypeIntoFirstString(const QString &text)
     {
@@ -304,23 +323,24 @@ TEST_F(RecoveryTest, EditsAnotherRunLeftAreOfferedRestoredDiscardedOrKeptForLate
 
     // Kept for later: not asked again in this run, still there.
     leave();
-    prompt.answers = {IDCANCEL};
+    prompt.choiceAnswers = {-1};
     run->Doc()->OfferKeptEdits(path);
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].text.contains(path));
+    ExpectOneOffer(true);
+    EXPECT_TRUE(prompt.choicesShown[0].text.contains(path));
     EXPECT_EQ(Text(), shown);
     run->Doc()->OfferKeptEdits(path);
-    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.choicesShown.size(), 1u);
     EXPECT_TRUE(QFile::exists(OtherKeptPath()));
 
     // At the next start they are offered again; restored, the text is the
     // document's, modified, in the form it had, the file's text one undo away.
-    prompt.messages.clear();
+    prompt.choicesShown.clear();
     run.reset();
-    prompt.answers = {IDYES};
+    prompt.choiceAnswers = {0};
     Start({path});
     // The offer waits for the window to be shown.
-    EXPECT_TRUE(WaitFor([&] { return !prompt.messages.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !prompt.choicesShown.empty(); }));
+    EXPECT_FALSE(Container()->GetStructureView()->IsComparing()) << "restoring shows a comparison";
     EXPECT_EQ(Text(), kept);
     EXPECT_TRUE(run->Doc()->IsModified());
     EXPECT_EQ(run->Doc()->m_nFormat, KS_FORMAT_BINARY);
@@ -333,19 +353,67 @@ TEST_F(RecoveryTest, EditsAnotherRunLeftAreOfferedRestoredDiscardedOrKeptForLate
     run.reset();
     Start({path});
     leave();
-    prompt.messages.clear();
-    prompt.answers = {IDNO};
+    prompt.choicesShown.clear();
+    prompt.choiceAnswers = {2};
     run->Doc()->OfferKeptEdits(path);
-    EXPECT_EQ(prompt.messages.size(), 1u);
+    ExpectOneOffer(true);
     EXPECT_EQ(Text(), shown);
+    EXPECT_FALSE(run->Doc()->IsModified());
     EXPECT_FALSE(QFile::exists(OtherKeptPath()));
 
     // Edits of another file are not offered for this one.
     leave();
-    prompt.messages.clear();
+    prompt.choicesShown.clear();
     run->Doc()->OfferKeptEdits(FixturePath(QStringLiteral("Settings.xml.plist")));
-    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.choicesShown.empty());
     QFile::remove(OtherKeptPath());
+}
+
+// Shown beside the file: restored as Restore does, and compared with the
+// file on disk, the tree in front, so each difference can be taken over
+// or undone.
+TEST_F(RecoveryTest, KeptEditsShownBesideTheFileAreRestoredAndCompared)
+{
+    OpenCopy(QStringLiteral("Settings.binary.plist"));
+    const QByteArray shown = Text();
+    QByteArray kept = shown;
+    ASSERT_TRUE(kept.contains("<integer>102</integer>"));
+    kept.replace("<integer>102</integer>", "<integer>103</integer>");
+    kept.insert(kept.indexOf("<dict>") + 6, "\n\t<key>Added</key>\n\t<string>kept</string>");
+    const long caret = kept.indexOf("103");
+    ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_BINARY, path, QStringLiteral("b"), caret, 0},
+                               std::string_view(kept.constData(), size_t(kept.size())), nullptr));
+    run.reset();
+    prompt.choiceAnswers = {1};
+    Start({path});
+    ASSERT_TRUE(WaitFor([&] { return !prompt.choicesShown.empty(); }));
+    ExpectOneOffer(true);
+    EXPECT_EQ(Text(), kept);
+    EXPECT_TRUE(run->Doc()->IsModified());
+    EXPECT_EQ(run->Doc()->m_nFormat, KS_FORMAT_BINARY);
+    EXPECT_EQ(Wrapper()->CaretPosition(), caret);
+    EXPECT_FALSE(QFile::exists(OtherKeptPath())) << "edits shown beside the file stay offered";
+    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(FixturePath(QStringLiteral("Settings.binary.plist"))))
+        << "the file changed";
+
+    CStructureView *tree = Container()->GetStructureView();
+    ASSERT_TRUE(WaitFor([&] { return tree->IsComparisonInStep(); }, 20000));
+    EXPECT_EQ(Container()->m_wndTabControl.currentIndex(), 1) << "the comparison is not in front";
+    EXPECT_TRUE(tree->Differences()->isVisibleTo(tree));
+    QStringList listed;
+    QAbstractItemModel *list = tree->Differences()->List()->model();
+    for (int r = 0; r < list->rowCount(); ++r)
+        listed << list->index(r, 0).data().toString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("- /Added: \"kept\""), QStringLiteral("~ /Version: 103 -> 102")}));
+    EXPECT_TRUE(run->Frame()->MessageText().contains(QStringLiteral("2 处差异 (仅此处 1, 仅对方 0, 值不同 1")))
+        << run->Frame()->MessageText().toStdString();
+
+    // Undone, the text is the file's and nothing differs.
+    Wrapper()->Undo();
+    EXPECT_EQ(Text(), shown);
+    ASSERT_TRUE(WaitFor([&] { return tree->IsComparisonInStep(); }, 20000));
+    EXPECT_EQ(list->rowCount(), 0);
 }
 
 TEST_F(RecoveryTest, AnUntitledListsEditsComeBackAsANewList)
@@ -355,10 +423,12 @@ TEST_F(RecoveryTest, AnUntitledListsEditsComeBackAsANewList)
                             "\t<key>typed</key>\n\t<string>before the crash</string>\n</dict>\n</plist>\n";
     ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, QString(), QStringLiteral("u"), 0, 0},
                                std::string_view(kept.constData(), size_t(kept.size())), nullptr));
-    prompt.answers = {IDYES};
+    // Nothing to show them beside: restore or discard.
+    prompt.choiceAnswers = {0};
     run->Doc()->OfferKeptEdits(QString());
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].text.contains(LoadResString(IDS_KEPT_UNTITLED)));
+    ExpectOneOffer(false);
+    EXPECT_TRUE(prompt.choicesShown[0].text.contains(LoadResString(IDS_KEPT_UNTITLED)));
+    EXPECT_FALSE(prompt.choicesShown[0].text.contains(LoadResString(IDS_KEPT_BESIDE).remove(QLatin1Char('&'))));
     EXPECT_EQ(Text(), kept);
     EXPECT_TRUE(run->Doc()->GetPathName().isEmpty());
     EXPECT_TRUE(run->Doc()->IsModified());
@@ -377,9 +447,9 @@ TEST_F(RecoveryTest, EditsOfAFileThatIsGoneComeBackToBeSavedWhereItWas)
                             "<string>kept</string>\n</plist>\n";
     ASSERT_TRUE(WriteKeptEdits(OtherKeptPath(), CKeptHeader{KS_FORMAT_XML, gone, QStringLiteral("gone.plist"), 0, 0},
                                std::string_view(kept.constData(), size_t(kept.size())), nullptr));
-    prompt.answers = {IDYES};
+    prompt.choiceAnswers = {0};
     run->Doc()->OfferKeptEdits(QString());
-    ASSERT_EQ(prompt.messages.size(), 1u);
+    ExpectOneOffer(false);
     EXPECT_EQ(Text(), kept);
     EXPECT_EQ(run->Doc()->GetPathName(), gone);
     EXPECT_TRUE(run->Doc()->IsModified());
@@ -396,7 +466,7 @@ TEST_F(RecoveryTest, NothingIsOfferedOverEditsOfTheListShown)
     TypeIntoFirstString(QStringLiteral("x"));
     const QByteArray typed = Text();
     run->Doc()->OfferKeptEdits(path);
-    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.choicesShown.empty());
     EXPECT_EQ(Text(), typed);
     EXPECT_TRUE(QFile::exists(OtherKeptPath()));
     QFile::remove(OtherKeptPath());
@@ -415,6 +485,7 @@ TEST_F(RecoveryTest, ARefusedFileIsToldSetAsideAndReplacesNoText)
     run->Doc()->OfferKeptEdits(path);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].text.contains(LoadResString(IDS_KEPT_DAMAGED))) << prompt.LastMessage().toStdString();
+    EXPECT_TRUE(prompt.choicesShown.empty());
     EXPECT_EQ(Text(), shown);
     EXPECT_FALSE(run->Doc()->IsModified());
     EXPECT_FALSE(QFile::exists(OtherKeptPath()));
@@ -438,13 +509,13 @@ TEST_F(RecoveryTest, EditsOfACopyThatRunsAreNotTaken)
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     run->Doc()->OfferKeptEdits(path);
-    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.choicesShown.empty());
     EXPECT_TRUE(QFile::exists(OtherKeptPath()));
     // Once it has ended, they are offered.
     ::close(lock);
-    prompt.answers = {IDNO};
+    prompt.choiceAnswers = {2};
     run->Doc()->OfferKeptEdits(path);
-    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.choicesShown.size(), 1u);
     EXPECT_FALSE(QFile::exists(OtherKeptPath()));
     EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(lockPath)));
 }

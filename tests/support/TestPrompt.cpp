@@ -16,9 +16,10 @@ int CTestPrompt::MessageBox(const QString &text, const QString &caption, unsigne
     return answer;
 }
 
-int CTestPrompt::AskChoice(const QString &text, const QString &, const QStringList &buttons, const QString &detail)
+int CTestPrompt::AskChoice(const QString &text, const QString &, const QStringList &buttons, const QString &detail,
+                           int defaultButton)
 {
-    choicesShown.push_back({text, buttons, detail});
+    choicesShown.push_back({text, buttons, detail, defaultButton});
     if (choiceAnswers.empty())
         return -1;
     const int answer = choiceAnswers.front();

@@ -16,7 +16,7 @@ public:
     int MessageBox(const QString &text, const QString &caption, unsigned type) override;
     // Recorded in choicesShown; answered from choiceAnswers, Cancel when empty.
     int AskChoice(const QString &text, const QString &caption, const QStringList &buttons,
-                  const QString &detail) override;
+                  const QString &detail, int defaultButton = -1) override;
     void Beep(unsigned type) override { ++beeps; (void)type; }
     QString GetOpenFileName(const QString &title, const QString &filter) override;
     // Records the filter offered first in offeredFilters; chooses the front of
@@ -51,6 +51,7 @@ public:
         QString text;
         QStringList buttons;
         QString detail;
+        int defaultButton;
     };
     std::vector<Choice> choicesShown;
     std::deque<int> choiceAnswers;
