@@ -56,7 +56,8 @@ int takeLock(const QString &path)
 QString RecoveryFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_STATE_HOME counts as unset: a folder that moves with
+    // the working directory is no place for kept edits.
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     const QString folder = QDir::cleanPath(state + QStringLiteral("/quorvel/recovery"));
