@@ -142,87 +142,34 @@ CComparison CompareText(uint64_t ticket, std::string_view text, std::shared_ptr<
     return result;
 }
 
-CComparisonReader::CComparisonReader(QObject *parent) : QObject(parent), m_thread([this] { Run(); })
+CComparisonReader::CComparisonReader(QObject *parent)
+    : QObject(parent),
+      m_worker(
+          [](uint64_t ticket, Job &job) {
+              return CompareText(ticket, std::string_view(job.text.bytes.get(), job.text.size), std::move(job.other),
+                                 job.otherPath);
+          },
+          [this] { QMetaObject::invokeMethod(this, [this] { emit ready(); }, Qt::QueuedConnection); })
 {
-}
-
-CComparisonReader::~CComparisonReader()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-        m_waiting.reset();
-    }
-    m_wake.notify_one();
-    m_thread.join();
 }
 
 void CComparisonReader::Compare(uint64_t ticket, CTextSnapshot text, std::shared_ptr<const COtherList> other,
                                 const QString &otherPath)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_waiting = Job{ticket, std::move(text), std::move(other), otherPath};
-    }
-    m_wake.notify_one();
+    m_worker.Give(ticket, Job{std::move(text), std::move(other), otherPath});
 }
 
 void CComparisonReader::Cancel()
 {
-    std::lock_guard lock(m_mutex);
-    m_waiting.reset();
-    m_result.reset();
+    m_worker.Cancel();
 }
 
 std::optional<CComparison> CComparisonReader::Take()
 {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_result, std::nullopt);
+    return m_worker.Take();
 }
 
 std::optional<CComparison> CComparisonReader::Wait(uint64_t ticket)
 {
-    std::unique_lock lock(m_mutex);
-    const auto coming = [this, ticket] {
-        return (m_waiting && m_waiting->ticket == ticket) || m_running == ticket;
-    };
-    m_done.wait(lock, [&] { return (m_result && m_result->ticket == ticket) || !coming(); });
-    if (m_result && m_result->ticket == ticket)
-        return std::exchange(m_result, std::nullopt);
-    return std::nullopt;
-}
-
-void CComparisonReader::Run()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_bStopping || m_waiting; });
-            if (m_bStopping)
-                return;
-            job = std::move(*m_waiting);
-            m_waiting.reset();
-            m_running = job.ticket;
-        }
-        std::optional<CComparison> result;
-        try {
-            result = CompareText(job.ticket, std::string_view(job.text.bytes.get(), job.text.size),
-                                 std::move(job.other), job.otherPath);
-        } catch (const std::bad_alloc &) {
-            // No memory for it: the comparison shown stays, and the next
-            // change asks again.
-        }
-        job.text = {};
-        const bool done = result.has_value();
-        {
-            std::lock_guard lock(m_mutex);
-            m_running.reset();
-            if (done)
-                m_result = std::move(result);
-        }
-        m_done.notify_all();
-        if (done)
-            QMetaObject::invokeMethod(this, [this] { emit ready(); }, Qt::QueuedConnection);
-    }
+    return m_worker.Wait(ticket);
 }

@@ -11,19 +11,17 @@
 // readings share.
 #include "KestruneRef.h"
 #include "ListCompare.h"
+#include "NewestJobWorker.h"
 #include "TextChecker.h"
 #include "TreeReader.h"
 
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -67,8 +65,8 @@ class CComparisonReader : public QObject {
 
 public:
     explicit CComparisonReader(QObject *parent = nullptr);
-    // Waits for the comparison that runs: the runtime may not be unloaded under it.
-    ~CComparisonReader() override;
+    // Waits for the comparison that runs (the worker's end): the runtime
+    // may not be unloaded under it.
 
     // Compares text (ticket names it) with other, or with the file at
     // otherPath when other is null.
@@ -86,21 +84,11 @@ signals:
 
 private:
     struct Job {
-        uint64_t ticket;
         CTextSnapshot text;
         std::shared_ptr<const COtherList> other;
         QString otherPath;
     };
-    void Run();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::optional<Job> m_waiting;
-    std::optional<uint64_t> m_running;
-    std::optional<CComparison> m_result;
-    bool m_bStopping = false;
-    std::thread m_thread;  // last: started once the rest exists
+    CNewestJobWorker<Job, CComparison> m_worker;
 };
 
 // The work of one job, on the thread that calls it.

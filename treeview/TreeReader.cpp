@@ -3,7 +3,6 @@
 #include "ListText.h"
 
 #include <climits>
-#include <new>
 
 namespace {
 
@@ -43,82 +42,25 @@ CTreeReading ReadTree(uint64_t ticket, std::string_view text)
     return reading;
 }
 
-CTreeReader::CTreeReader(QObject *parent) : QObject(parent), m_thread([this] { Run(); })
+CTreeReader::CTreeReader(QObject *parent)
+    : QObject(parent),
+      m_worker([](uint64_t ticket, CTextSnapshot &text) { return ReadTree(ticket, std::string_view(text.bytes.get(), text.size)); },
+               // Delivered on this object's thread; dropped if it is gone by then.
+               [this] { QMetaObject::invokeMethod(this, [this] { emit ready(); }, Qt::QueuedConnection); })
 {
-}
-
-CTreeReader::~CTreeReader()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-        m_waiting.reset();
-    }
-    m_wake.notify_one();
-    m_thread.join();
 }
 
 void CTreeReader::Read(uint64_t ticket, CTextSnapshot text)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_waiting = Job{ticket, std::move(text)};
-    }
-    m_wake.notify_one();
+    m_worker.Give(ticket, std::move(text));
 }
 
 std::optional<CTreeReading> CTreeReader::Take()
 {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_result, std::nullopt);
+    return m_worker.Take();
 }
 
 std::optional<CTreeReading> CTreeReader::Wait(uint64_t ticket)
 {
-    std::unique_lock lock(m_mutex);
-    const auto coming = [this, ticket] {
-        return (m_waiting && m_waiting->ticket == ticket) || m_reading == ticket;
-    };
-    m_done.wait(lock, [&] { return (m_result && m_result->ticket == ticket) || !coming(); });
-    if (m_result && m_result->ticket == ticket)
-        return std::exchange(m_result, std::nullopt);
-    return std::nullopt;
-}
-
-void CTreeReader::Run()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_bStopping || m_waiting; });
-            if (m_bStopping)
-                return;
-            job = std::move(*m_waiting);
-            m_waiting.reset();
-            m_reading = job.ticket;
-        }
-        std::optional<CTreeReading> reading;
-        try {
-            reading = ReadTree(job.ticket, std::string_view(job.text.bytes.get(), job.text.size));
-        } catch (const std::bad_alloc &) {
-            // No memory for the reading: the tree stays as it is shown, and
-            // the next change asks again.
-        }
-        // The list has its own copy of everything; two of a large text
-        // need not be held while the old list goes.
-        job.text = {};
-        const bool done = reading.has_value();
-        {
-            std::lock_guard lock(m_mutex);
-            m_reading.reset();
-            // An older reading not taken yet is of no more use.
-            if (done)
-                m_result = std::move(reading);
-        }
-        m_done.notify_all();
-        // Delivered on this object's thread; dropped if it is gone by then.
-        if (done)
-            QMetaObject::invokeMethod(this, [this] { emit ready(); }, Qt::QueuedConnection);
-    }
+    return m_worker.Wait(ticket);
 }

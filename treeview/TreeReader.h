@@ -5,18 +5,16 @@
 // tree it shows until the new one is in. One read at a time; of the texts
 // waiting, only the newest is kept, for an older text is of no more use.
 #include "KestruneRef.h"
+#include "NewestJobWorker.h"
 #include "TextChecker.h"
 
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <memory>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 // The runtime's reading of one text: the list, or why there is none (and
 // the byte offset the message names, -1 when it names none).
@@ -35,8 +33,8 @@ class CTreeReader : public QObject {
 
 public:
     explicit CTreeReader(QObject *parent = nullptr);
-    // Waits for the read that runs: the runtime may not be unloaded under it.
-    ~CTreeReader() override;
+    // Waits for the read that runs (the worker's end): the runtime may not
+    // be unloaded under it.
 
     // Reads text on the worker; ticket names it in the result.
     void Read(uint64_t ticket, CTextSnapshot text);
@@ -51,18 +49,5 @@ signals:
     void ready();
 
 private:
-    struct Job {
-        uint64_t ticket;
-        CTextSnapshot text;
-    };
-    void Run();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;  // the worker: a job, or stopping
-    std::condition_variable m_done;  // the waiters: a reading is done
-    std::optional<Job> m_waiting;
-    std::optional<uint64_t> m_reading;  // the ticket being read now
-    std::optional<CTreeReading> m_result;
-    bool m_bStopping = false;
-    std::thread m_thread;  // last: started once the rest exists
+    CNewestJobWorker<CTextSnapshot, CTreeReading> m_worker;
 };
